@@ -1,0 +1,62 @@
+#pragma once
+// The persisted settings ("config.json" in the data folder) and the lock that guards the fields
+// that change while the program runs.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace ravo {
+
+struct Config {
+  std::string Token;
+  int Port = 8775;
+  std::string Host = "ravo";
+  bool AutoClipToPC = true;
+  bool WatchPCClip = true;
+  bool Notify = true;
+  std::string SaveDir;
+  std::string FirewallFor;
+  std::string SendToDone;
+  bool FirstRunDone = false;
+};
+
+// The file's exact bytes for a record: ten keys in field order, two-space indent, no final newline.
+std::string encodeConfig(const Config& config);
+
+// Decodes `text` over the defaults: case-insensitive keys, unknown keys ignored, a wrong-typed
+// value leaves only that field at its default, malformed JSON leaves everything at the defaults.
+Config decodeConfig(std::string_view text);
+
+class ConfigStore {
+ public:
+  // Where "config.json" lives and how the empty SaveDir is completed.
+  ConfigStore(std::filesystem::path dataDir, std::filesystem::path downloadsDir);
+
+  // Reads the file, completes empty values, creates the save folders and writes the file back.
+  void load();
+
+  // Writes the current record through a temporary file and a rename (mode 0600). Returns false
+  // when the new file could not be written; the previous file is then untouched.
+  bool save();
+
+  // A consistent copy of the record.
+  Config get() const;
+
+  // Changes fields under the lock; the caller saves afterwards.
+  void update(const std::function<void(Config&)>& change);
+
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+  std::filesystem::path configPath() const { return dataDir_ / "config.json"; }
+
+ private:
+  std::filesystem::path dataDir_;
+  std::filesystem::path downloadsDir_;
+  mutable std::mutex mutex_;      // guards config_
+  std::mutex saveMutex_;          // keeps two saves from writing at once
+  Config config_;
+};
+
+}  // namespace ravo

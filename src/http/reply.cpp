@@ -1,0 +1,53 @@
+#include "http/reply.hpp"
+
+#include <array>
+
+#include "util/json.hpp"
+
+namespace ravo::http {
+
+asio::awaitable<void> reply(Exchange& ex, int status, std::string_view body) {
+  ex.responseHeaders().remove("Content-Length");
+  if (co_await ex.writeHead(status, body.size())) co_return;
+  if (!body.empty() && co_await ex.writeBody(body)) co_return;
+  co_await ex.finish();
+}
+
+asio::awaitable<void> replyError(Exchange& ex, int status, std::string_view message) {
+  auto& h = ex.responseHeaders();
+  h.set("Content-Type", "text/plain; charset=utf-8");
+  h.set("X-Content-Type-Options", "nosniff");
+  std::string body(message);
+  body += '\n';
+  co_await reply(ex, status, body);
+}
+
+asio::awaitable<void> jsonOut(Exchange& ex, const boost::json::value& value) {
+  ex.responseHeaders().set("Content-Type", "application/json; charset=utf-8");
+  std::string body = encodeJson(value);
+  body += '\n';
+  co_await reply(ex, 200, body);
+}
+
+asio::awaitable<LimitedBody> readBodyUpTo(Exchange& ex, std::size_t limit) {
+  LimitedBody out;
+  std::array<char, 64 * 1024> chunk;
+  for (;;) {
+    const std::size_t room = limit - out.bytes.size();
+    // With the limit reached, one more byte tells whether the body goes on.
+    const std::size_t want = room == 0 ? 1 : std::min(room, chunk.size());
+    BodyRead r = co_await ex.readBody(std::span(chunk.data(), want));
+    if (r.error) {
+      out.error = r.error;
+      co_return out;
+    }
+    if (r.size == 0) co_return out;
+    if (room == 0) {
+      out.truncated = true;
+      co_return out;
+    }
+    out.bytes.append(chunk.data(), r.size);
+  }
+}
+
+}  // namespace ravo::http

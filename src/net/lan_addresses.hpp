@@ -1,0 +1,31 @@
+#pragma once
+// The PC's usable IPv4 addresses, best first.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ravo::net {
+
+struct IfIP {
+  std::string Name;             // the interface's name as the system gives it
+  std::string IP;               // dotted-decimal
+  std::array<std::uint8_t, 4> ip{};
+  std::array<std::uint8_t, 4> network{};  // address with the host bits cleared
+  int prefixLength = 0;
+  int idx = 0;                  // the system's interface index
+  int scor = 0;                 // higher is better
+  bool multicast = false;
+};
+
+// True when the lower-cased name contains a fragment of a virtual or unreachable adapter.
+bool badIfName(std::string_view name);
+
+// Computed afresh at every call; an empty list when the system lists nothing usable.
+std::vector<IfIP> localIPs();
+
+// "address/network/prefix;" for each entry in list order.
+std::string ipsSignature(const std::vector<IfIP>& list);
+
+}  // namespace ravo::net

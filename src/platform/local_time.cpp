@@ -1,0 +1,15 @@
+#include "platform/local_time.hpp"
+
+namespace ravo {
+
+std::tm localTime(std::time_t when) {
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &when);
+#else
+  localtime_r(&when, &local);
+#endif
+  return local;
+}
+
+}  // namespace ravo

@@ -1,0 +1,9 @@
+#pragma once
+#include <ctime>
+
+namespace ravo {
+
+// The broken-down local time of `when` (thread-safe).
+std::tm localTime(std::time_t when);
+
+}  // namespace ravo

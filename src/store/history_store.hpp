@@ -1,0 +1,93 @@
+#pragma once
+// The shared history: the item list, the state version and its change signal, the PC clipboard
+// entry, the phone-seen time, and the delayed writing of "items.json".
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/change_signal.hpp"
+#include "store/delayed_call.hpp"
+#include "store/item.hpp"
+
+namespace ravo {
+
+struct PCClip {
+  std::string text;
+  std::int64_t time = 0;
+};
+
+class HistoryStore {
+ public:
+  static constexpr std::chrono::milliseconds kWriteDelay{700};
+
+  HistoryStore(std::filesystem::path dataDir, std::unique_ptr<DelayedCall> writeTimer,
+               std::chrono::milliseconds writeDelay = kWriteDelay);
+
+  // At start, before any listener: reads "items.json", dropping file items whose file is gone.
+  void loadItems();
+
+  // Fills ID and Time when empty; a text equal to the newest text of its direction is merged.
+  // The record belongs to the store afterwards; its unchanging fields stay readable.
+  void addItem(const std::shared_ptr<Item>& item);
+  std::shared_ptr<const Item> findItem(std::string_view id) const;
+  void deleteItem(std::string_view id);
+  void clearItems(std::string_view dir);
+
+  struct Snapshot {
+    std::vector<Item> items;  // newest first
+    std::int64_t version = 0;
+    std::shared_ptr<ChangeSignal> signal;
+  };
+  Snapshot snapshot() const;
+
+  void setPCClip(std::string text);
+
+  // Writes "items.json" now (through "items.json.tmp"); runs never overlap.
+  void persist();
+
+  // Access for the parts that work under the store lock directly (the access check, the state,
+  // clipboard and seen routes, the settings route). `changed()` may be called only inside.
+  class Locked {
+   public:
+    std::vector<std::shared_ptr<Item>>& items() { return store_.items_; }
+    PCClip& pcClip() { return store_.pcClip_; }
+    std::int64_t& phoneSeen() { return store_.phoneSeen_; }
+    void changed() { store_.changedLocked(); }
+
+   private:
+    friend class HistoryStore;
+    explicit Locked(HistoryStore& store) : store_(store) {}
+    HistoryStore& store_;
+  };
+  template <class F>
+  auto withLock(F&& f) {
+    std::lock_guard lock(mutex_);
+    Locked locked(*this);
+    return f(locked);
+  }
+
+  std::filesystem::path itemsPath() const { return dataDir_ / "items.json"; }
+
+ private:
+  void changedLocked();
+
+  std::filesystem::path dataDir_;
+  std::unique_ptr<DelayedCall> writeTimer_;
+  std::chrono::milliseconds writeDelay_;
+
+  mutable std::mutex mutex_;  // the store lock
+  std::vector<std::shared_ptr<Item>> items_;  // oldest first
+  std::int64_t version_ = 1;
+  std::shared_ptr<ChangeSignal> signal_ = std::make_shared<ChangeSignal>();
+  PCClip pcClip_;
+  std::int64_t phoneSeen_ = 0;
+
+  std::mutex persistMutex_;  // one write of the file at a time
+};
+
+}  // namespace ravo

@@ -1,0 +1,37 @@
+#pragma once
+// One history entry and its two JSON forms: what clients see and what "items.json" stores.
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ravo {
+
+struct Item {
+  std::string ID;
+  std::string Kind;  // "file" or "text"
+  std::string Dir;   // "in": arrived at the PC; "out": offered to the phone
+  std::string Name;
+  std::string Path;  // never sent to clients
+  bool Ref = false;  // Path is the user's own file offered in place; never sent to clients
+  std::int64_t Size = 0;
+  std::string Mime;
+  std::string Text;
+  std::int64_t Time = 0;  // changes after adding: guarded by the store lock
+  bool Seen = false;      // changes after adding: guarded by the store lock
+  std::string Src;        // "app", "share", "shortcut", "pc"
+};
+
+// id, kind, dir, name, size, mime, text, time, seen, src; empty optional members left out.
+boost::json::object itemClientJson(const Item& item);
+
+// The client form followed by "path" and "ref", both always present.
+boost::json::object itemDiskJson(const Item& item);
+
+// nullopt when the element is not an object of the stored form.
+std::optional<Item> itemFromDiskJson(const boost::json::value& value);
+
+// Wall-clock milliseconds since 1970-01-01 UTC.
+std::int64_t nowMs();
+
+}  // namespace ravo
