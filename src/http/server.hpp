@@ -1,0 +1,27 @@
+#pragma once
+// Plain HTTP listeners: IPv4 on 0.0.0.0, HTTP/1.1, one coroutine per request.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+
+#include "http/handler.hpp"
+
+namespace ravo::http {
+
+struct ServerOptions {
+  // Reading a request head must finish within this time, counted from the accept for a
+  // connection's first request and from the first byte of each later one. Nothing else times out,
+  // so long uploads and long polls are never cut.
+  std::chrono::steady_clock::duration headerTimeout = std::chrono::seconds(30);
+};
+
+// Binds and listens on 0.0.0.0:port (IPv4 only).
+std::expected<asio::ip::tcp::acceptor, error_code> openListener(asio::io_context& io, std::uint16_t port);
+
+// Accepts connections until the acceptor fails; each connection runs on its own strand. Returns
+// the error with which accepting ended.
+asio::awaitable<error_code> serveHttp(asio::ip::tcp::acceptor acceptor, Handler handler, ServerOptions options);
+
+}  // namespace ravo::http

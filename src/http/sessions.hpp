@@ -1,0 +1,28 @@
+#pragma once
+// Connection sessions, for the listeners inside this folder. Heavy headers (Beast, Asio SSL) stay
+// in the .cpp files that implement these.
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+
+#include "http/handler.hpp"
+#include "http/server.hpp"
+
+namespace boost::asio::ssl {
+template <class Stream>
+class stream;
+}
+
+namespace ravo::http {
+
+using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
+
+// Serves HTTP/1.1 on a connection until the peer closes it or a request asks to close. The first
+// request head must arrive by `firstHeadDeadline`.
+asio::awaitable<void> serveHttp1(asio::ip::tcp::socket socket, const Handler& handler,
+                                 const ServerOptions& options,
+                                 std::chrono::steady_clock::time_point firstHeadDeadline);
+// The same over an established TLS connection.
+asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler, const ServerOptions& options,
+                                 std::chrono::steady_clock::time_point firstHeadDeadline);
+
+}  // namespace ravo::http
