@@ -4,7 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdint>
-#include <expected>
+#include <boost/system/result.hpp>
 
 #include "http/handler.hpp"
 
@@ -18,7 +18,7 @@ struct ServerOptions {
 };
 
 // Binds and listens on 0.0.0.0:port (IPv4 only).
-std::expected<asio::ip::tcp::acceptor, error_code> openListener(asio::io_context& io, std::uint16_t port);
+boost::system::result<asio::ip::tcp::acceptor> openListener(asio::io_context& io, std::uint16_t port);
 
 // Accepts connections until the acceptor fails; each connection runs on its own strand. Returns
 // the error with which accepting ended.
