@@ -12,4 +12,14 @@ std::tm localTime(std::time_t when) {
   return local;
 }
 
+std::tm utcTime(std::time_t when) {
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &when);
+#else
+  gmtime_r(&when, &utc);
+#endif
+  return utc;
+}
+
 }  // namespace ravo

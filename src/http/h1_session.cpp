@@ -1,0 +1,431 @@
+// HTTP/1.1 connections: Beast parses the request heads and bodies; responses are written by hand,
+// which keeps chunked framing, HEAD and zero-copy file sending under one roof.
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/status.hpp>
+#include <array>
+#include <vector>
+
+#include "http/request_target.hpp"
+#include "http/response_head.hpp"
+#include "http/sessions.hpp"
+#include "platform/send_file.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+
+namespace ravo::http {
+namespace {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+
+constexpr std::size_t kHeadLimit = 1 << 20;
+constexpr std::size_t kCopyChunk = 256 * 1024;
+// An unread request body is drained this long, at most this much, before the connection closes,
+// so that the client reads the error reply instead of a reset.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+constexpr std::size_t kDrainLimit = 4 << 20;
+
+tcp::socket& socketOf(tcp::socket& s) { return s; }
+tcp::socket& socketOf(TlsStream& s) { return s.next_layer(); }
+
+constexpr bool isTls(const tcp::socket&) { return false; }
+constexpr bool isTls(const TlsStream&) { return true; }
+
+// Closes the socket when a deadline passes; a closed socket ends the pending read.
+class Deadline {
+ public:
+  explicit Deadline(tcp::socket& socket) : socket_(socket), timer_(socket.get_executor()) {}
+  ~Deadline() { timer_.cancel(); }
+
+  void arm(Clock::time_point at) {
+    timer_.expires_at(at);
+    timer_.async_wait([this, &socket = socket_](error_code ec) {
+      if (ec) return;
+      expired_ = true;
+      error_code ignored;
+      socket.close(ignored);
+    });
+  }
+  void disarm() { timer_.cancel(); }
+  bool expired() const { return expired_; }
+
+ private:
+  tcp::socket& socket_;
+  asio::steady_timer timer_;
+  bool expired_ = false;
+};
+
+template <class Stream>
+class H1Exchange final : public Exchange {
+ public:
+  using Parser = bhttp::request_parser<bhttp::buffer_body>;
+
+  H1Exchange(Stream& stream, beast::flat_buffer& buffer, Parser& parser, Request request)
+      : stream_(stream), buffer_(buffer), parser_(parser), peerWatchDone_(stream.get_executor()) {
+    request_ = std::move(request);
+    expectContinue_ = equalsIgnoringAsciiCase(request_.headers.value("Expect"), "100-continue");
+    if (parser_.is_done()) bodyFinished();
+  }
+
+  asio::awaitable<BodyRead> readBody(std::span<char> out) override {
+    if (out.empty()) co_return BodyRead{};
+    while (!parser_.is_done()) {
+      if (expectContinue_) {
+        expectContinue_ = false;
+        // The client waits for this before it sends a large body.
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(kContinue), kUseTuple);
+        if (ec) co_return failRead(ec);
+      }
+      auto& body = parser_.get().body();
+      body.data = out.data();
+      body.size = out.size();
+      auto [ec, n] = co_await bhttp::async_read_some(stream_, buffer_, parser_, kUseTuple);
+      if (ec == bhttp::error::need_buffer) ec = {};
+      if (ec) co_return failRead(ec);
+      const std::size_t got = out.size() - body.size;
+      if (got > 0) co_return BodyRead{got, {}};
+    }
+    bodyFinished();
+    co_return BodyRead{};
+  }
+
+  asio::awaitable<error_code> writeHead(int status, std::optional<std::uint64_t> length) override {
+    if (headWritten()) co_return make_error_code(asio::error::already_started);
+    status_ = status;
+    const bool isHead = request_.method == "HEAD";
+    bodyAllowed_ = status >= 200 && status != 204 && status != 304 && !isHead;
+    const bool mayCarryLength = status >= 200 && status != 204 && status != 304;
+    declaredLength_ = length;
+    chunked_ = bodyAllowed_ && !length && request_.version >= 11;
+    if (bodyAllowed_ && !length && !chunked_) closeAfter_ = true;  // HTTP/1.0: the close ends the body
+    if (!keepAlive_) closeAfter_ = true;
+    ResponseHeadOptions options;
+    options.contentLength = mayCarryLength ? length : std::nullopt;
+    options.chunked = chunked_;
+    options.close = closeAfter_;
+    const std::string head = buildResponseHead(status, responseHeaders_, options);
+    auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(head), kUseTuple);
+    if (ec) broken_ = true;
+    co_return ec;
+  }
+
+  asio::awaitable<error_code> writeBody(std::span<const char> data) override {
+    if (!headWritten()) co_return make_error_code(asio::error::not_connected);
+    if (!bodyAllowed_ || data.empty()) co_return error_code{};
+    if (auto ec = checkLength(data.size())) co_return ec;
+    error_code ec;
+    if (chunked_) {
+      const std::string size = chunkHeader(data.size());
+      std::array<asio::const_buffer, 3> parts{asio::buffer(size), asio::buffer(data.data(), data.size()),
+                                              asio::buffer("\r\n", 2)};
+      std::tie(ec, std::ignore) = co_await asio::async_write(stream_, parts, kUseTuple);
+    } else {
+      std::tie(ec, std::ignore) = co_await asio::async_write(stream_, asio::buffer(data.data(), data.size()), kUseTuple);
+    }
+    written_ += data.size();
+    if (ec) broken_ = true;
+    co_return ec;
+  }
+
+  asio::awaitable<error_code> writeFile(const ReadOnlyFile& file, std::uint64_t offset,
+                                        std::uint64_t length) override {
+    if (!headWritten()) co_return make_error_code(asio::error::not_connected);
+    if (!bodyAllowed_ || length == 0) co_return error_code{};
+    if (auto ec = checkLength(length)) co_return ec;
+    error_code ec;
+    if (chunked_) {
+      const std::string size = chunkHeader(length);
+      std::tie(ec, std::ignore) = co_await asio::async_write(stream_, asio::buffer(size), kUseTuple);
+    }
+    if (!ec) ec = co_await sendFileBytes(file, offset, length);
+    if (!ec && chunked_) std::tie(ec, std::ignore) = co_await asio::async_write(stream_, asio::buffer("\r\n", 2), kUseTuple);
+    written_ += length;
+    if (ec) broken_ = true;
+    co_return ec;
+  }
+
+  asio::awaitable<error_code> finish() override {
+    if (finished_) co_return error_code{};
+    finished_ = true;
+    if (!headWritten()) co_return make_error_code(asio::error::not_connected);
+    if (chunked_) {
+      auto [ec, n] = co_await asio::async_write(stream_, asio::buffer("0\r\n\r\n", 5), kUseTuple);
+      if (ec) broken_ = true;
+      co_return ec;
+    }
+    // A body shorter than announced leaves the client waiting for bytes that never come.
+    if (bodyAllowed_ && declaredLength_ && written_ < *declaredLength_) broken_ = true;
+    co_return error_code{};
+  }
+
+  bool cancelled() const override { return cancelled_; }
+
+  // --- for the connection ---
+  void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
+  asio::cancellation_slot cancellationSlot() { return cancelSignal_.slot(); }
+  bool finished() const { return finished_; }
+  bool reusable() const { return !broken_ && !closeAfter_ && bodyDone_ && !cancelled_; }
+  bool peerClosed() const { return peerWatchEnded_ && peerWatchError_; }
+
+  // Waits until the watch on the idle connection has ended (it read the next request's first
+  // bytes, or saw the peer go).
+  asio::awaitable<void> joinPeerWatch() {
+    if (!peerWatchStarted_ || peerWatchEnded_) co_return;
+    co_await peerWatchDone_.async_wait(kUseTuple);
+  }
+
+ private:
+  BodyRead failRead(error_code ec) {
+    broken_ = true;
+    if (ec == bhttp::error::partial_message || ec == asio::error::eof || ec == asio::error::connection_reset) {
+      cancelled_ = true;
+    }
+    return BodyRead{0, ec};
+  }
+
+  error_code checkLength(std::uint64_t more) {
+    if (declaredLength_ && written_ + more > *declaredLength_) {
+      broken_ = true;
+      return make_error_code(bhttp::error::body_limit);
+    }
+    return {};
+  }
+
+  static std::string chunkHeader(std::uint64_t size) {
+    char text[32];
+    const int n = std::snprintf(text, sizeof text, "%llx\r\n", static_cast<unsigned long long>(size));
+    return std::string(text, static_cast<std::size_t>(n));
+  }
+
+  // Once the body is read the connection is idle until the response is done; a read on it then
+  // tells when the client goes away, and cancels the handler.
+  void bodyFinished() {
+    bodyDone_ = true;
+    if (peerWatchStarted_) return;
+    peerWatchStarted_ = true;
+    peerWatchDone_.expires_at(Clock::time_point::max());
+    auto space = buffer_.prepare(4096);
+    stream_.async_read_some(space, [this](error_code ec, std::size_t n) {
+      peerWatchEnded_ = true;
+      buffer_.commit(n);
+      if (ec) {
+        peerWatchError_ = true;
+        cancelled_ = true;
+        cancelSignal_.emit(asio::cancellation_type::terminal);
+      }
+      peerWatchDone_.cancel();
+    });
+  }
+
+  asio::awaitable<error_code> sendFileBytes(const ReadOnlyFile& file, std::uint64_t offset, std::uint64_t length) {
+    if constexpr (!std::is_same_v<Stream, TlsStream>) {
+      tcp::socket& socket = socketOf(stream_);
+      error_code ec;
+      socket.non_blocking(true, ec);
+      while (!ec && length > 0) {
+        std::error_code sysEc;
+        const auto sent = sendFileChunk(socket.native_handle(), file.nativeHandle(), offset,
+                                        static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30)), sysEc);
+        if (!sent) break;  // no zero-copy call here: copy below
+        if (sysEc == std::errc::operation_would_block) {
+          std::tie(ec) = co_await socket.async_wait(tcp::socket::wait_write, kUseTuple);
+          continue;
+        }
+        if (sysEc) co_return error_code(sysEc.value(), boost::system::generic_category());
+        if (*sent == 0) co_return make_error_code(asio::error::eof);  // the file shrank
+        offset += *sent;
+        length -= *sent;
+      }
+      if (ec || length == 0) co_return ec;
+    }
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyChunk)));
+    while (length > 0) {
+      std::error_code readEc;
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, chunk.size()));
+      const std::size_t got = file.readAt(offset, std::span(chunk.data(), want), readEc);
+      if (readEc) co_return error_code(readEc.value(), boost::system::generic_category());
+      if (got == 0) co_return make_error_code(asio::error::eof);
+      auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(chunk.data(), got), kUseTuple);
+      if (ec) co_return ec;
+      offset += got;
+      length -= got;
+    }
+    co_return error_code{};
+  }
+
+  Stream& stream_;
+  beast::flat_buffer& buffer_;
+  Parser& parser_;
+  asio::cancellation_signal cancelSignal_;
+  asio::steady_timer peerWatchDone_;
+  bool expectContinue_ = false;
+  bool keepAlive_ = true;
+  bool bodyDone_ = false;
+  bool bodyAllowed_ = false;
+  bool chunked_ = false;
+  bool closeAfter_ = false;
+  bool finished_ = false;
+  bool broken_ = false;
+  bool cancelled_ = false;
+  bool peerWatchStarted_ = false;
+  bool peerWatchEnded_ = false;
+  bool peerWatchError_ = false;
+  std::optional<std::uint64_t> declaredLength_;
+  std::uint64_t written_ = 0;
+};
+
+template <class Stream>
+asio::awaitable<void> drainAndClose(Stream& stream, beast::flat_buffer& buffer) {
+  tcp::socket& socket = socketOf(stream);
+  error_code ec;
+  socket.shutdown(tcp::socket::shutdown_send, ec);
+  if (!ec) {
+    Deadline deadline(socket);
+    deadline.arm(Clock::now() + kDrainTime);
+    std::size_t drained = 0;
+    while (drained < kDrainLimit) {
+      buffer.clear();
+      auto [readEc, n] = co_await socket.async_read_some(buffer.prepare(64 * 1024), kUseTuple);
+      if (readEc) break;
+      drained += n;
+    }
+  }
+  socket.close(ec);
+}
+
+template <class Stream>
+asio::awaitable<bool> replyBadRequest(Stream& stream, int status, std::string_view message) {
+  HeaderList fields;
+  fields.set("Content-Type", "text/plain; charset=utf-8");
+  fields.set("X-Content-Type-Options", "nosniff");
+  std::string body = std::to_string(status) + " " + std::string(message) + "\n";
+  ResponseHeadOptions options;
+  options.contentLength = body.size();
+  options.close = true;
+  std::string bytes = buildResponseHead(status, fields, options) + body;
+  auto [ec, n] = co_await asio::async_write(stream, asio::buffer(bytes), kUseTuple);
+  co_return !ec;
+}
+
+template <class Stream>
+Request requestFrom(const bhttp::request_parser<bhttp::buffer_body>& parser, Stream& stream, const RequestTarget& target) {
+  const auto& message = parser.get();
+  Request r;
+  r.method = std::string(message.method_string());
+  r.target = std::string(message.target());
+  r.path = target.path;
+  r.rawQuery = target.rawQuery;
+  for (const auto& field : message) r.headers.add(field.name_string(), field.value());
+  r.host = std::string(r.headers.value("Host"));
+  error_code ec;
+  const auto remote = socketOf(stream).remote_endpoint(ec);
+  if (!ec) {
+    r.remoteIp = remote.address().to_string();
+    r.remotePort = remote.port();
+  }
+  r.secure = isTls(stream);
+  r.version = static_cast<int>(message.version());
+  return r;
+}
+
+template <class Stream>
+asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler, const ServerOptions& options,
+                                      Clock::time_point headDeadline) {
+  tcp::socket& socket = socketOf(stream);
+  beast::flat_buffer buffer;
+  for (bool first = true;; first = false) {
+    if (!first) {
+      // An idle keep-alive connection may wait as long as it likes for its next request; the
+      // head limit starts with that request's first byte.
+      if (buffer.size() == 0) {
+        auto [ec, n] = co_await stream.async_read_some(buffer.prepare(4096), kUseTuple);
+        if (ec) co_return;
+        buffer.commit(n);
+      }
+      headDeadline = Clock::now() + options.headerTimeout;
+    }
+
+    typename H1Exchange<Stream>::Parser parser;
+    parser.body_limit(boost::none);
+    parser.header_limit(kHeadLimit);
+    {
+      Deadline deadline(socket);
+      deadline.arm(headDeadline);
+      auto [ec, n] = co_await bhttp::async_read_header(stream, buffer, parser, kUseTuple);
+      deadline.disarm();
+      if (ec) {
+        if (ec == bhttp::error::header_limit) {
+          co_await replyBadRequest(stream, 431, "Request Header Fields Too Large");
+        } else if (!deadline.expired() && ec != asio::error::eof && ec != bhttp::error::end_of_stream &&
+                   ec != asio::error::connection_reset && ec != asio::error::operation_aborted) {
+          co_await replyBadRequest(stream, 400, "Bad Request");
+        }
+        co_return;
+      }
+    }
+
+    const auto target = parseRequestTarget(parser.get().target());
+    if (!target) {
+      co_await replyBadRequest(stream, 400, "Bad Request");
+      co_return;
+    }
+
+    H1Exchange<Stream> exchange(stream, buffer, parser, requestFrom(parser, stream, *target));
+    exchange.setKeepAlive(parser.keep_alive());
+    auto executor = co_await asio::this_coro::executor;
+    auto [failure] = co_await asio::co_spawn(executor, handler(exchange),
+                                             asio::bind_cancellation_slot(exchange.cancellationSlot(), kUseTuple));
+    if (failure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& e) {
+        logLine(std::string("http: handler failed: ") + e.what());
+      }
+      if (!exchange.headWritten()) co_await replyBadRequest(stream, 500, "Internal Server Error");
+    } else if (!exchange.cancelled()) {
+      // A handler that wrote nothing answers with an empty 200, as an unfinished one is finished.
+      if (!exchange.headWritten()) co_await exchange.writeHead(200, 0);
+      co_await exchange.finish();
+    }
+    if (failure || !exchange.reusable()) {
+      error_code ignored;
+      socket.cancel(ignored);  // ends the watch on the idle connection
+      co_await exchange.joinPeerWatch();
+      if (!exchange.cancelled()) co_await drainAndClose(stream, buffer);
+      co_return;
+    }
+    co_await exchange.joinPeerWatch();
+    if (exchange.peerClosed()) co_return;
+  }
+}
+
+}  // namespace
+
+asio::awaitable<void> serveHttp1(asio::ip::tcp::socket socket, const Handler& handler, const ServerOptions& options,
+                                 std::chrono::steady_clock::time_point firstHeadDeadline) {
+  co_await serveConnection(socket, handler, options, firstHeadDeadline);
+}
+
+asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler, const ServerOptions& options,
+                                 std::chrono::steady_clock::time_point firstHeadDeadline) {
+  co_await serveConnection(stream, handler, options, firstHeadDeadline);
+}
+
+}  // namespace ravo::http

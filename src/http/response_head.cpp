@@ -1,0 +1,52 @@
+#include "http/response_head.hpp"
+
+#include <ostream>  // boost/core string_view needs it complete
+
+#include <boost/beast/http/status.hpp>
+
+#include "platform/local_time.hpp"
+#include "util/text.hpp"
+
+namespace ravo::http {
+namespace {
+
+bool safeFieldText(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+// Framing is decided here, never by the handler.
+bool framingField(std::string_view name) {
+  return equalsIgnoringAsciiCase(name, "Content-Length") || equalsIgnoringAsciiCase(name, "Transfer-Encoding") ||
+         equalsIgnoringAsciiCase(name, "Connection");
+}
+
+}  // namespace
+
+std::string httpDate(std::time_t when) {
+  const std::tm utc = utcTime(when);
+  char text[40];
+  std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+  return text;
+}
+
+std::string buildResponseHead(int status, const HeaderList& fields, const ResponseHeadOptions& options) {
+  namespace bhttp = boost::beast::http;
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " ";
+  head += std::string_view(bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status))));
+  head += "\r\n";
+  for (const auto& [name, value] : fields.fields()) {
+    if (framingField(name) || !safeFieldText(name) || !safeFieldText(value)) continue;
+    head += name;
+    head += ": ";
+    head += value;
+    head += "\r\n";
+  }
+  if (!fields.has("Date")) head += "Date: " + httpDate(std::time(nullptr)) + "\r\n";
+  if (options.contentLength) head += "Content-Length: " + std::to_string(*options.contentLength) + "\r\n";
+  if (options.chunked) head += "Transfer-Encoding: chunked\r\n";
+  if (options.close) head += "Connection: close\r\n";
+  head += "\r\n";
+  return head;
+}
+
+}  // namespace ravo::http

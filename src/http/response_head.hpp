@@ -1,0 +1,25 @@
+#pragma once
+// The status line and fields of an HTTP/1.1 response.
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "http/header_list.hpp"
+
+namespace ravo::http {
+
+struct ResponseHeadOptions {
+  std::optional<std::uint64_t> contentLength;
+  bool chunked = false;
+  bool close = false;
+};
+
+// "HTTP/1.1 <status> <reason>", the handler's fields (those holding CR, LF or NUL are dropped:
+// they would split the head), "Date" unless set, then the framing fields and the blank line.
+std::string buildResponseHead(int status, const HeaderList& fields, const ResponseHeadOptions& options);
+
+// An IMF-fixdate such as "Sun, 06 Nov 1994 08:49:37 GMT".
+std::string httpDate(std::time_t when);
+
+}  // namespace ravo::http
