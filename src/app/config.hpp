@@ -54,8 +54,8 @@ class ConfigStore {
  private:
   std::filesystem::path dataDir_;
   std::filesystem::path downloadsDir_;
-  mutable std::mutex mutex_;      // guards config_
-  std::mutex saveMutex_;          // keeps two saves from writing at once
+  mutable std::mutex mutex_;  // guards config_
+  std::mutex saveMutex_;      // keeps two saves from writing at once
   Config config_;
 };
 

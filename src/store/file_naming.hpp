@@ -1,6 +1,7 @@
 #pragma once
 // Where transferred files land and how their names are made safe and unique.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ravo {

@@ -25,6 +25,8 @@ class HistoryStore {
  public:
   static constexpr std::chrono::milliseconds kWriteDelay{700};
 
+  // `writeTimer` runs the delayed write after each change; without one (nullptr) the history is
+  // written only by persist().
   HistoryStore(std::filesystem::path dataDir, std::unique_ptr<DelayedCall> writeTimer,
                std::chrono::milliseconds writeDelay = kWriteDelay);
 
@@ -77,10 +79,9 @@ class HistoryStore {
   void changedLocked();
 
   std::filesystem::path dataDir_;
-  std::unique_ptr<DelayedCall> writeTimer_;
   std::chrono::milliseconds writeDelay_;
 
-  mutable std::mutex mutex_;  // the store lock
+  mutable std::mutex mutex_;                  // the store lock
   std::vector<std::shared_ptr<Item>> items_;  // oldest first
   std::int64_t version_ = 1;
   std::shared_ptr<ChangeSignal> signal_ = std::make_shared<ChangeSignal>();
@@ -88,6 +89,9 @@ class HistoryStore {
   std::int64_t phoneSeen_ = 0;
 
   std::mutex persistMutex_;  // one write of the file at a time
+
+  // Last, so that it goes first: no delayed write can start on a store being torn down.
+  std::unique_ptr<DelayedCall> writeTimer_;
 };
 
 }  // namespace ravo

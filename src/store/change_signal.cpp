@@ -1,0 +1,68 @@
+#include "store/change_signal.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace ravo {
+
+namespace asio = boost::asio;
+using Timer = asio::steady_timer;
+
+boost::asio::awaitable<ChangeSignal::WaitResult> ChangeSignal::wait(
+    std::chrono::steady_clock::duration timeout) {
+  // A coroutine that is already cancelled would throw at its next operation.
+  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) {
+    co_return WaitResult::cancelled;
+  }
+  if (fired()) co_return WaitResult::fired;
+
+  auto timer = std::make_shared<Timer>(co_await asio::this_coro::executor, timeout);
+  // The timer is registered only once its wait has started, so a cancel posted by fire() can
+  // never arrive before the wait and be lost; a fire in between is caught under the lock.
+  auto token = asio::as_tuple(asio::use_awaitable);
+  co_await asio::async_initiate<decltype(token), void(boost::system::error_code)>(
+      [this, timer](auto handler) {
+        timer->async_wait(std::move(handler));
+        std::lock_guard lock(mutex_);
+        if (fired_) {
+          timer->cancel();
+          return;
+        }
+        std::erase_if(waiters_, [](const auto& waiter) { return waiter.expired(); });
+        waiters_.push_back(timer);
+      },
+      token);
+
+  // Not the wait's error code: an expiry can race with a fire, and the fire wins.
+  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) {
+    co_return WaitResult::cancelled;
+  }
+  co_return fired() ? WaitResult::fired : WaitResult::timedOut;
+}
+
+void ChangeSignal::fire() {
+  std::vector<std::shared_ptr<Timer>> live;
+  {
+    std::lock_guard lock(mutex_);
+    if (fired_) return;
+    fired_ = true;
+    for (const auto& waiter : waiters_) {
+      if (auto timer = waiter.lock()) live.push_back(std::move(timer));
+    }
+    waiters_.clear();
+  }
+  // A timer may only be touched on its own executor.
+  for (auto& timer : live) {
+    asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+  }
+}
+
+bool ChangeSignal::fired() const {
+  std::lock_guard lock(mutex_);
+  return fired_;
+}
+
+}  // namespace ravo
