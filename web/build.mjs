@@ -24,7 +24,7 @@ async function bundle(entry, loader) {
     write: false,
     minify: true,
     format: loader === 'css' ? undefined : 'iife',
-    target: ['es2020', 'safari14', 'chrome90'],
+    target: ['es2020', 'safari15', 'chrome90'],
     charset: 'utf8',
     legalComments: 'none',
     logLevel: 'warning',

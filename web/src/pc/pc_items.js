@@ -1,0 +1,54 @@
+// One row per history item in the PC view. File rows can be dragged out to the desktop.
+import { fileURL } from '../core/api.js';
+import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
+import { html } from '../core/html.js';
+
+function thumb(item) {
+  if (isImage(item)) return html`<img src="${fileURL(item)}" alt="" loading="lazy" draggable="false">`;
+  if (isVideo(item)) return html`<span class="film" aria-hidden="true">🎬</span>`;
+  return html`<span class="ext">${extLabel(item.name)}</span>`;
+}
+
+function textRow(item) {
+  return html`
+    <div class="row" data-key="${item.id}">
+      <div class="thumb pencil" aria-hidden="true">✎</div>
+      <div class="meta">
+        <div class="text clamp3">${item.text}</div>
+        <div class="sub">${fmtTime(item.time)}${item.src === 'shortcut' ? ' · kısayol' : ''}</div>
+      </div>
+      <div class="row-actions">
+        <button class="btn" data-act="pcCopy" data-id="${item.id}">Kopyala</button>
+        <button class="btn icon" data-act="pcDelete" data-id="${item.id}" title="Sil" aria-label="Sil">✕</button>
+      </div>
+    </div>`;
+}
+
+function fileRow(item) {
+  const out = item.dir === 'out';
+  const status = out ? (item.seen ? ' · ✓ telefona kaydedildi' : ' · telefonda bekliyor') : '';
+  return html`
+    <div class="row file-row" data-key="${item.id}" draggable="true" data-drag="${item.id}"
+      title="Sürükleyip masaüstüne/klasöre bırakabilirsiniz">
+      <button class="thumb" data-act="pcThumb" data-id="${item.id}" aria-label="Aç">${thumb(item)}</button>
+      <div class="meta">
+        <div class="name">${item.name}</div>
+        <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${status}</div>
+      </div>
+      <div class="row-actions">
+        ${out ? '' : html`<button class="btn primary" data-act="pcOpen" data-id="${item.id}">Aç</button>`}
+        <button class="btn" data-act="pcReveal" data-id="${item.id}">Klasörde göster</button>
+        <button class="btn" data-act="pcCopy" data-id="${item.id}" title="Ctrl+V ile istediğiniz yere yapıştırın">Kopyala</button>
+        <button class="btn icon" data-act="pcDelete" data-id="${item.id}" title="Listeden kaldır" aria-label="Listeden kaldır">✕</button>
+      </div>
+    </div>`;
+}
+
+export function pcRow(item) {
+  return item.kind === 'text' ? textRow(item) : fileRow(item);
+}
+
+// The drag data Chromium turns into a real file when dropped on the desktop or in a folder.
+export function downloadURLData(item, origin) {
+  return `${item.mime || 'application/octet-stream'}:${item.name}:${origin}${fileURL(item, true)}`;
+}

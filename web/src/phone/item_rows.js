@@ -1,0 +1,56 @@
+// One row per history item on the phone.
+import { fileURL } from '../core/api.js';
+import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
+import { html } from '../core/html.js';
+import { cached, seen } from '../core/page.js';
+import { isAvailable, isFresh, phoneView } from './phone_state.js';
+
+export function thumb(item, { draggable = true } = {}) {
+  if (isImage(item) && !phoneView.brokenThumbs.has(item.id) && isAvailable(item)) {
+    return html`<img src="${fileURL(item)}" alt="" loading="lazy" data-thumb="${item.id}"
+      ${draggable ? '' : html`draggable="false"`}>`;
+  }
+  if (isVideo(item)) return html`<span class="film" aria-hidden="true">🎬</span>`;
+  return html`<span class="ext">${extLabel(item.name)}</span>`;
+}
+
+function textRow(item) {
+  const out = item.dir === 'out';
+  return html`
+    <div class="row ${isFresh(item) ? 'fresh' : ''}" data-key="${item.id}">
+      <div class="thumb pencil" aria-hidden="true">✎</div>
+      <div class="meta">
+        <div class="text clamp3">${item.text}</div>
+        <div class="sub">${fmtTime(item.time)}</div>
+      </div>
+      <button class="btn ${out ? 'blue' : ''}" data-act="copyItem" data-id="${item.id}">Kopyala</button>
+    </div>`;
+}
+
+function saveButton(item) {
+  const busy = phoneView.busy.get(item.id);
+  if (busy) return html`<button class="btn" disabled>${busy}</button>`;
+  if (phoneView.ready.has(item.id)) {
+    return html`<button class="btn primary" data-act="save" data-id="${item.id}">Hazır — kaydetmek için dokun</button>`;
+  }
+  return html`<button class="btn ${isFresh(item) ? 'primary' : ''}" data-act="save" data-id="${item.id}">Kaydet</button>`;
+}
+
+function fileRow(item) {
+  const out = item.dir === 'out';
+  const saved = out && (item.seen || seen.has(item.id));
+  return html`
+    <div class="row ${isFresh(item) ? 'fresh' : ''}" data-key="${item.id}">
+      <button class="thumb" data-act="preview" data-id="${item.id}" aria-label="Önizle">${thumb(item)}</button>
+      <div class="meta">
+        <div class="name">${item.name}</div>
+        <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${saved ? ' · ✓ kaydedildi' : ''}${
+          cached.has(item.id) ? ' · 📱 telefonda' : ''}</div>
+      </div>
+      ${out ? saveButton(item) : ''}
+    </div>`;
+}
+
+export function phoneRow(item) {
+  return item.kind === 'text' ? textRow(item) : fileRow(item);
+}

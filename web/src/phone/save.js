@@ -1,0 +1,193 @@
+// Getting a file from the PC into the phone's photo library or download folder. Android takes
+// a plain download; iOS needs the share sheet, which must open within a user's tap.
+import { fileURL, replyError } from '../core/api.js';
+import { refreshCached } from '../core/cached.js';
+import { isImage } from '../core/format.js';
+import { openLightbox } from '../core/lightbox.js';
+import { cached, page, state } from '../core/page.js';
+import { markSeen } from '../core/seen.js';
+import { toast } from '../core/toast.js';
+import { render } from '../core/view.js';
+import { isAvailable, pendingFiles, phoneView } from './phone_state.js';
+
+const blobs = new Map();
+
+export async function getBlob(item, onProgress) {
+  if (blobs.has(item.id)) return blobs.get(item.id);
+  const res = await fetch(fileURL(item));
+  if (!res.ok) throw await replyError(res);
+  const expected = Number(res.headers.get('Content-Length')) || item.size || 0;
+  let body;
+  if (onProgress && res.body?.getReader) {
+    const reader = res.body.getReader();
+    const chunks = [];
+    let received = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      received += value.length;
+      if (expected) onProgress(received / expected);
+    }
+    body = new Blob(chunks, { type: res.headers.get('Content-Type') || '' });
+  } else {
+    body = await res.blob();
+  }
+  const file = new File([body], item.name, { type: item.mime || body.type || 'application/octet-stream' });
+  blobs.set(item.id, file);
+  return file;
+}
+
+function canShare() {
+  return page.secure && typeof navigator.share === 'function';
+}
+
+// Result: false when the browser cannot share these files (the caller falls back).
+async function shareFiles(files, items, readyKey) {
+  if (!navigator.canShare?.({ files })) return false;
+  try {
+    await navigator.share({ files });
+  } catch (err) {
+    if (err?.name === 'AbortError') return true;
+    if (err?.name === 'NotAllowedError') {
+      // iOS: the tap that started a long download no longer counts; the next tap shares from memory.
+      phoneView.ready.add(readyKey);
+      render();
+      return true;
+    }
+    throw err;
+  }
+  phoneView.ready.delete(readyKey);
+  markSeen(items.map((it) => it.id));
+  render();
+  return true;
+}
+
+function clickDownload(href, name) {
+  const a = document.createElement('a');
+  a.href = href;
+  a.download = name;
+  a.rel = 'noopener';
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+}
+
+async function androidDownload(item) {
+  if (state.offline) {
+    // The download manager cannot reach the PC; hand it the copy the service worker holds.
+    try {
+      const res = await fetch(fileURL(item));
+      if (!res.ok) throw new Error(String(res.status));
+      const url = URL.createObjectURL(await res.blob());
+      clickDownload(url, item.name);
+      setTimeout(() => URL.revokeObjectURL(url), 60000);
+    } catch {
+      toast('Dosya telefonda bulunamadı.');
+      return;
+    }
+  } else {
+    clickDownload(fileURL(item, true), item.name);
+  }
+  markSeen([item.id]);
+  render();
+}
+
+function openDownloadWindow(item) {
+  window.open(fileURL(item, true), '_blank', 'noopener');
+  markSeen([item.id]);
+}
+
+export async function saveItem(item) {
+  if (!isAvailable(item)) {
+    toast('Bu dosya telefonda kayıtlı değil. PC ile aynı ağa bağlanınca kaydedebilirsiniz.', 4500);
+    return;
+  }
+  if (page.android) {
+    await androidDownload(item);
+    toast('İndiriliyor → İndirilenler klasörü (fotoğraflar Galeri\'de görünür)', 4000);
+    return;
+  }
+  if (!canShare()) {
+    if (isImage(item)) {
+      openLightbox(item, saveAction(item));
+      toast('Fotoğrafa uzun basıp "Fotoğraflar\'a Ekle" deyin', 4000);
+    } else {
+      window.open(fileURL(item, true), '_blank', 'noopener');
+      toast("Dosya Safari'de açıldı. Kaydettikten sonra Ravo'a geri dönün.", 4500);
+    }
+    markSeen([item.id]);
+    render();
+    return;
+  }
+  let file;
+  try {
+    phoneView.busy.set(item.id, 'İndiriliyor…');
+    render();
+    file = await getBlob(item, (share) => {
+      phoneView.busy.set(item.id, `İndiriliyor %${Math.round(share * 100)}`);
+      render();
+    });
+  } catch (err) {
+    phoneView.busy.delete(item.id);
+    render();
+    alert(`Kaydedilemedi: ${err.message}`);
+    return;
+  } finally {
+    if (phoneView.busy.delete(item.id)) render();
+    refreshCached();
+  }
+  try {
+    if (!(await shareFiles([file], [item], item.id))) {
+      openDownloadWindow(item);
+      render();
+    }
+  } catch (err) {
+    alert(`Kaydedilemedi: ${err.message}`);
+  }
+}
+
+export function saveAction(item) {
+  return item.dir === 'out' ? { label: 'Kaydet', run: () => saveItem(item) } : null;
+}
+
+export async function saveAll() {
+  const files = pendingFiles();
+  if (files.length === 0) return;
+  if (page.android) {
+    files.forEach((item, i) => setTimeout(() => androidDownload(item), 600 * i));
+    toast(`${files.length} dosya indiriliyor… Chrome izin isterse "İzin ver" deyin.`, 5000);
+    return;
+  }
+  if (!canShare()) {
+    toast('Toplu kaydetme için Kurulum sekmesinden güvenli bağlantıyı tamamlayın.', 4500);
+    return;
+  }
+  const blobsToShare = [];
+  try {
+    for (let i = 0; i < files.length; i++) {
+      phoneView.saveAllLabel = `İndiriliyor ${i + 1}/${files.length}…`;
+      render();
+      blobsToShare.push(await getBlob(files[i]));
+    }
+  } catch (err) {
+    alert(`Kaydedilemedi: ${err.message}`);
+    return;
+  } finally {
+    phoneView.saveAllLabel = '';
+    render();
+    refreshCached();
+  }
+  try {
+    if (!(await shareFiles(blobsToShare, files, '*all'))) {
+      toast('Toplu kaydetme için Kurulum sekmesinden güvenli bağlantıyı tamamlayın.', 4500);
+    }
+  } catch (err) {
+    alert(`Kaydedilemedi: ${err.message}`);
+  }
+}
+
+export function isCached(item) {
+  return cached.has(item.id);
+}
