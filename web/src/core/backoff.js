@@ -1,6 +1,7 @@
-// Wait before the next state request after `failures` failures in a row.
+// Wait before the next state request after `failures` failures in a row: 800 ms more each
+// time for five tries, then 5 s for every later one.
 export function retryDelay(failures) {
-  return Math.min(5000, 800 * failures);
+  return failures <= 5 ? 800 * failures : 5000;
 }
 
 export function stateTimeout(version) {
