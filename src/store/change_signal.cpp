@@ -13,33 +13,34 @@ using Timer = asio::steady_timer;
 
 boost::asio::awaitable<ChangeSignal::WaitResult> ChangeSignal::wait(
     std::chrono::steady_clock::duration timeout) {
+  const asio::cancellation_state before = co_await asio::this_coro::cancellation_state;
   // A coroutine that is already cancelled would throw at its next operation.
-  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) {
-    co_return WaitResult::cancelled;
-  }
+  if (before.cancelled() != asio::cancellation_type::none) co_return WaitResult::cancelled;
   if (fired()) co_return WaitResult::fired;
 
-  auto timer = std::make_shared<Timer>(co_await asio::this_coro::executor, timeout);
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  auto timer = std::make_shared<Timer>(executor, timeout);
   // The timer is registered only once its wait has started, so a cancel posted by fire() can
   // never arrive before the wait and be lost; a fire in between is caught under the lock.
+  // A named local, not a temporary: g++ 12 destroys a lambda temporary (and the timer it holds)
+  // twice when it is an argument inside a co_await expression.
+  auto startWaiting = [this, timer](auto handler) {
+    timer->async_wait(std::move(handler));
+    std::lock_guard lock(mutex_);
+    if (fired_) {
+      timer->cancel();
+      return;
+    }
+    std::erase_if(waiters_, [](const auto& waiter) { return waiter.expired(); });
+    waiters_.push_back(timer);
+  };
   auto token = asio::as_tuple(asio::use_awaitable);
-  co_await asio::async_initiate<decltype(token), void(boost::system::error_code)>(
-      [this, timer](auto handler) {
-        timer->async_wait(std::move(handler));
-        std::lock_guard lock(mutex_);
-        if (fired_) {
-          timer->cancel();
-          return;
-        }
-        std::erase_if(waiters_, [](const auto& waiter) { return waiter.expired(); });
-        waiters_.push_back(timer);
-      },
-      token);
+  co_await asio::async_initiate<decltype(token), void(boost::system::error_code)>(startWaiting,
+                                                                                  token);
 
   // Not the wait's error code: an expiry can race with a fire, and the fire wins.
-  if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) {
-    co_return WaitResult::cancelled;
-  }
+  const asio::cancellation_state after = co_await asio::this_coro::cancellation_state;
+  if (after.cancelled() != asio::cancellation_type::none) co_return WaitResult::cancelled;
   co_return fired() ? WaitResult::fired : WaitResult::timedOut;
 }
 
