@@ -3,10 +3,13 @@
 #include <cstring>
 
 #ifdef _WIN32
+// winsock2.h must come before windows.h, which the other headers pull in.
+#include <winsock2.h>
+
+#include <ws2tcpip.h>
+
 #include <mswsock.h>
 #include <windows.h>
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #else
 #include <netinet/in.h>
 #include <sys/socket.h>

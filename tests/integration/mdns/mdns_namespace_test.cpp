@@ -1,0 +1,454 @@
+#include "net/mdns_responder.hpp"
+
+// The responder against real queriers: three network namespaces the test creates, the
+// responder in one of them with two interfaces on two subnets, one querier namespace on each.
+//
+//   A: qa 10.213.1.2/24 (and 10.213.9.2/24, a network the PC does not have)
+//        |
+//   R: ra 10.213.1.1/24, rb 10.213.2.1/24     (responder, "ravo.local")
+//        |
+//   B: qb 10.213.2.2/24
+//
+// Silence is shown by fences, not by waiting: the responder handles one socket's datagrams in
+// order and replies travel one link in order, so once the reply to a later query has arrived,
+// any reply to an earlier one would have arrived before it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/dns_wire.hpp"
+
+namespace ravo::net {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Address = std::array<std::uint8_t, 4>;
+
+constexpr Address responderA{10, 213, 1, 1};
+constexpr Address responderB{10, 213, 2, 1};
+constexpr Address querierA{10, 213, 1, 2};
+constexpr Address querierB{10, 213, 2, 2};
+constexpr Address strangerA{10, 213, 9, 2};
+constexpr int answerTimeoutMs = 5000;
+
+const std::string namespacePrefix = "ravo-mdns-";
+
+int run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+std::string output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe)) text += chunk;
+    pclose(pipe);
+  }
+  return text;
+}
+
+sockaddr_in socketAddress(const Address& address, std::uint16_t port) {
+  sockaddr_in out{};
+  out.sin_family = AF_INET;
+  out.sin_port = htons(port);
+  std::memcpy(&out.sin_addr, address.data(), 4);
+  return out;
+}
+
+// Runs `work` on a thread that has entered the namespace; what it creates stays there.
+template <typename Work>
+void inNamespace(const std::string& name, Work work) {
+  std::thread([&] {
+    int handle = open(("/var/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle >= 0 && setns(handle, CLONE_NEWNET) == 0) work();
+    if (handle >= 0) close(handle);
+  }).join();
+}
+
+Bytes question(std::string_view name, std::uint16_t type, bool unicastResponse = false) {
+  Bytes q = encName(name);
+  q.insert(q.end(), {static_cast<std::uint8_t>(type >> 8), static_cast<std::uint8_t>(type),
+                     static_cast<std::uint8_t>(unicastResponse ? 0x80 : 0), 1});
+  return q;
+}
+
+Bytes query(std::uint16_t id, const Bytes& asked) {
+  Bytes q = {static_cast<std::uint8_t>(id >> 8),
+             static_cast<std::uint8_t>(id),
+             0,
+             0,
+             0,
+             1,
+             0,
+             0,
+             0,
+             0,
+             0,
+             0};
+  q.insert(q.end(), asked.begin(), asked.end());
+  return q;
+}
+
+Bytes multicastAnswerFor(const Address& address) {
+  return buildA(0, "ravo.local", {}, address, false);
+}
+
+struct Packet {
+  Bytes bytes;
+  Address source{};
+  Address destination{};
+  bool toGroup() const { return destination == mdnsGroup; }
+};
+
+class Querier {
+ public:
+  // A UDP socket in namespace `ns` bound to `bindTo:port`, joined to the group on `joinOn`.
+  Querier(const std::string& ns, Address bindTo, std::uint16_t port,
+          std::optional<Address> joinOn = std::nullopt) {
+    inNamespace(ns, [&] { fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); });
+    if (fd_ < 0) return;
+    int on = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(fd_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    // Our own queries are not to come back to the namespace's other queriers.
+    unsigned char loop = 0;
+    setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop);
+    auto local = socketAddress(bindTo, port);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) return;
+    if (joinOn) {
+      ip_mreq membership{};
+      std::memcpy(&membership.imr_multiaddr, mdnsGroup.data(), 4);
+      std::memcpy(&membership.imr_interface, joinOn->data(), 4);
+      if (setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) != 0) {
+        return;
+      }
+      setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &membership.imr_interface, sizeof(in_addr));
+    }
+    ready_ = true;
+  }
+  ~Querier() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Querier(const Querier&) = delete;
+  Querier& operator=(const Querier&) = delete;
+
+  bool ready() const { return ready_; }
+
+  void send(const Bytes& bytes, const Address& to, std::uint16_t port = mdnsPort) const {
+    auto target = socketAddress(to, port);
+    sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+  }
+
+  // The next datagram, or nothing after `timeoutMs` (0: only what is already waiting).
+  std::optional<Packet> receive(int timeoutMs = answerTimeoutMs) const {
+    pollfd waiting{fd_, POLLIN, 0};
+    if (poll(&waiting, 1, timeoutMs) <= 0) return std::nullopt;
+    Packet packet;
+    packet.bytes.resize(9000);
+    sockaddr_in from{};
+    iovec data{packet.bytes.data(), packet.bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t size = recvmsg(fd_, &message, MSG_DONTWAIT);
+    if (size < 0) return std::nullopt;
+    packet.bytes.resize(static_cast<std::size_t>(size));
+    std::memcpy(packet.source.data(), &from.sin_addr, 4);
+    for (cmsghdr* h = CMSG_FIRSTHDR(&message); h; h = CMSG_NXTHDR(&message, h)) {
+      if (h->cmsg_level == IPPROTO_IP && h->cmsg_type == IP_PKTINFO) {
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(h), sizeof info);
+        std::memcpy(packet.destination.data(), &info.ipi_addr, 4);
+      }
+    }
+    return packet;
+  }
+
+  // Waits for the next datagram that carries `bytes`, skipping others.
+  std::optional<Packet> receiveCarrying(const Bytes& bytes) const {
+    for (int i = 0; i < 20; ++i) {
+      auto packet = receive();
+      if (!packet || packet->bytes == bytes) return packet;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int fd_ = -1;
+  bool ready_ = false;
+};
+
+class MdnsNamespaces : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    removeStaleNamespaces();
+    const std::string tag = namespacePrefix + std::to_string(getpid());
+    responderNs = tag + "-r";
+    querierNsA = tag + "-a";
+    querierNsB = tag + "-b";
+    if (run("ip netns add " + responderNs) != 0) {
+      skipReason = "network namespaces are not available here (needs root and iproute2)";
+      return;
+    }
+    created = true;
+    const std::string r = "ip -n " + responderNs + " ";
+    const std::string a = "ip -n " + querierNsA + " ";
+    const std::string b = "ip -n " + querierNsB + " ";
+    // A querier namespace sends multicast only with a route for it; the responder gets none, so
+    // its answers leave by the interface each socket names.
+    const std::vector<std::string> setup = {
+        "ip netns add " + querierNsA,
+        "ip netns add " + querierNsB,
+        "ip link add ra netns " + responderNs + " type veth peer name qa netns " + querierNsA,
+        "ip link add rb netns " + responderNs + " type veth peer name qb netns " + querierNsB,
+        r + "link set lo up",
+        r + "addr add 10.213.1.1/24 dev ra",
+        r + "addr add 10.213.2.1/24 dev rb",
+        r + "link set ra up",
+        r + "link set rb up",
+        // The stranger's network is reachable, so only the responder's rule keeps it unanswered.
+        r + "route add 10.213.9.0/24 dev ra",
+        a + "link set lo up",
+        a + "addr add 10.213.1.2/24 dev qa",
+        a + "addr add 10.213.9.2/24 dev qa",
+        a + "link set qa up",
+        a + "route add 224.0.0.0/4 dev qa",
+        b + "link set lo up",
+        b + "addr add 10.213.2.2/24 dev qb",
+        b + "link set qb up",
+        b + "route add 224.0.0.0/4 dev qb",
+    };
+    for (const auto& command : setup) {
+      if (run(command) != 0) {
+        skipReason = "namespace set-up failed: " + command;
+        return;
+      }
+    }
+    listenerA = new Querier(querierNsA, {0, 0, 0, 0}, mdnsPort, querierA);
+    listenerB = new Querier(querierNsB, {0, 0, 0, 0}, mdnsPort, querierB);
+    if (!listenerA->ready() || !listenerB->ready()) {
+      skipReason = "querier sockets could not join the group";
+      return;
+    }
+    startResponder();
+    announcementA = listenerA->receiveCarrying(multicastAnswerFor(responderA));
+    announcementB = listenerB->receiveCarrying(multicastAnswerFor(responderB));
+  }
+
+  static void TearDownTestSuite() {
+    if (io) io->stop();
+    if (responderThread.joinable()) responderThread.join();
+    delete io;
+    io = nullptr;
+    delete listenerA;
+    delete listenerB;
+    listenerA = listenerB = nullptr;
+    if (created) {
+      for (const auto& ns : {responderNs, querierNsA, querierNsB}) run("ip netns del " + ns);
+    }
+  }
+
+  void SetUp() override {
+    if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+  }
+
+  static void startResponder() {
+    io = new boost::asio::io_context;
+    MdnsOptions options;
+    options.supervisionPeriod = std::chrono::milliseconds(200);
+    options.multicastInterval = std::chrono::milliseconds(0);  // queries follow each other
+    startMdns(io->get_executor(), "RaVo", options);
+    responderThread = std::thread([] {
+      inNamespace(responderNs, [] {
+        auto work = boost::asio::make_work_guard(*io);
+        io->run();
+      });
+    });
+  }
+
+  // Namespaces left by a test process that was killed.
+  static void removeStaleNamespaces() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/var/run/netns", ec)) {
+      std::string name = entry.path().filename().string();
+      if (name.rfind(namespacePrefix, 0) != 0) continue;
+      auto pid = std::atoi(name.c_str() + namespacePrefix.size());
+      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) run("ip netns del " + name);
+    }
+  }
+
+  static std::string responderIp() { return "ip -n " + responderNs + " "; }
+
+  static inline std::string responderNs, querierNsA, querierNsB, skipReason;
+  static inline bool created = false;
+  static inline Querier* listenerA = nullptr;
+  static inline Querier* listenerB = nullptr;
+  static inline boost::asio::io_context* io = nullptr;
+  static inline std::thread responderThread;
+  static inline std::optional<Packet> announcementA, announcementB;
+};
+
+TEST_F(MdnsNamespaces, AnnouncesOncePerInterfaceFromThatInterface) {
+  ASSERT_TRUE(announcementA) << "no announcement on the first subnet";
+  ASSERT_TRUE(announcementB) << "no announcement on the second subnet";
+  EXPECT_EQ(announcementA->source, responderA);
+  EXPECT_TRUE(announcementA->toGroup());
+  EXPECT_EQ(announcementA->bytes.size(), 38u);
+  EXPECT_EQ(announcementB->source, responderB);
+}
+
+TEST_F(MdnsNamespaces, OnlyTheSocketOfTheQueriersSubnetAnswers) {
+  // A asks; the socket of the other subnet sees the query too and must stay silent.
+  listenerA->send(query(0, question("RaVo.LOCAL", dnsTypeA)), mdnsGroup);
+  auto answerA = listenerA->receive();
+  ASSERT_TRUE(answerA);
+  EXPECT_TRUE(answerA->toGroup());
+  EXPECT_EQ(answerA->source, responderA);
+  EXPECT_EQ(answerA->bytes, multicastAnswerFor(responderA));
+
+  // B asks with the unicast-response bit: its multicast answer and then the unicast copy, with
+  // nothing before them (an answer to A's query by B's socket would come first).
+  listenerB->send(query(0, question("ravo.local", dnsTypeA, true)), mdnsGroup);
+  auto first = listenerB->receive();
+  auto second = listenerB->receive();
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->toGroup());
+  EXPECT_EQ(first->bytes, multicastAnswerFor(responderB));
+  EXPECT_EQ(second->destination, querierB);
+  EXPECT_EQ(second->source, responderB);
+  EXPECT_EQ(second->bytes, multicastAnswerFor(responderB));
+
+  // And A's socket ignored B's query: A's next answer is to its own.
+  listenerA->send(query(0, question("ravo.local", dnsTypeAny, true)), mdnsGroup);
+  first = listenerA->receive();
+  second = listenerA->receive();
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->toGroup());
+  EXPECT_EQ(second->destination, querierA);
+  EXPECT_EQ(second->bytes, multicastAnswerFor(responderA));
+}
+
+TEST_F(MdnsNamespaces, NoAnswerForOtherTypesOrNames) {
+  listenerA->send(query(0, question("ravo.local", 28)), mdnsGroup);
+  listenerA->send(query(0, question("other.local", dnsTypeA)), mdnsGroup);
+  listenerA->send(query(0, question("ravo.local", dnsTypeA)), mdnsGroup);
+  auto answer = listenerA->receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->bytes, multicastAnswerFor(responderA));
+  EXPECT_FALSE(listenerA->receive(0));
+
+  Querier legacy(querierNsA, {0, 0, 0, 0}, 0);
+  legacy.send(query(1, question("ravo.local", 28)), responderA);
+  legacy.send(query(2, question("ravo.local", dnsTypeA)), responderA);
+  answer = legacy.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->bytes[1], 2);
+}
+
+TEST_F(MdnsNamespaces, LegacyQuerySentToTheGroupGetsAUnicastAnswer) {
+  Querier legacy(querierNsB, {0, 0, 0, 0}, 0);
+  ASSERT_TRUE(legacy.ready());
+  const Bytes asked = question("ravo.local", dnsTypeA);
+  legacy.send(query(0x1234, asked), mdnsGroup);
+  auto answer = legacy.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->source, responderB);
+  EXPECT_EQ(answer->bytes, buildA(0x1234, "ravo.local", asked, responderB, true));
+}
+
+TEST_F(MdnsNamespaces, QueriesSentToAnAddressAreAnsweredOnceForThatAddress) {
+  // The system hands each of these to one of the responder's port-sharing sockets, chosen by
+  // the sender's port; every one must be answered, once, with the address it was sent to.
+  const Bytes asked = question("ravo.local", dnsTypeA);
+  std::vector<std::unique_ptr<Querier>> queriers;
+  for (std::uint16_t i = 0; i < 16; ++i) {
+    auto& querier =
+        queriers.emplace_back(std::make_unique<Querier>(querierNsA, Address{0, 0, 0, 0}, 0));
+    ASSERT_TRUE(querier->ready());
+    querier->send(query(0x2000 + i, asked), responderA);
+  }
+  for (std::uint16_t i = 0; i < 16; ++i) {
+    auto answer = queriers[i]->receive();
+    ASSERT_TRUE(answer) << "query " << i << " unanswered";
+    EXPECT_EQ(answer->source, responderA);
+    EXPECT_EQ(answer->bytes, buildA(0x2000 + i, "ravo.local", asked, responderA, true));
+  }
+  // A full querier sending straight to the address gets a unicast answer only.
+  listenerB->send(query(0, asked), responderB);
+  auto direct = listenerB->receive();
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->destination, querierB);
+  EXPECT_EQ(direct->bytes, multicastAnswerFor(responderB));
+  for (auto& querier : queriers) EXPECT_FALSE(querier->receive(0)) << "answered twice";
+}
+
+TEST_F(MdnsNamespaces, DigGetsTheAddressOfItsSubnet) {
+  if (run("command -v dig") != 0) GTEST_SKIP() << "dig is not installed (dnsutils)";
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(output("ip netns exec " + querierNsA + " dig @10.213.1.1 -p 5353 ravo.local A " +
+                     "+short +tries=1 +time=5 2>&1"),
+              "10.213.1.1\n");
+    EXPECT_EQ(output("ip netns exec " + querierNsB + " dig @10.213.2.1 -p 5353 RAVO.local A " +
+                     "+short +tries=1 +time=5 2>&1"),
+              "10.213.2.1\n");
+  }
+}
+
+TEST_F(MdnsNamespaces, SenderOfAnUnknownNetworkGetsOnlyTheBestMulticast) {
+  Querier stranger(querierNsA, strangerA, mdnsPort);
+  Querier strangerLegacy(querierNsA, strangerA, 0);
+  ASSERT_TRUE(stranger.ready() && strangerLegacy.ready());
+  stranger.send(query(0, question("ravo.local", dnsTypeA, true)), mdnsGroup);
+  strangerLegacy.send(query(5, question("ravo.local", dnsTypeA)), mdnsGroup);
+  strangerLegacy.send(query(6, question("ravo.local", dnsTypeA)), responderA);
+  auto answer = listenerA->receive();
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(answer->toGroup());
+  EXPECT_EQ(answer->bytes, multicastAnswerFor(responderA));
+
+  // Fence: a known querier's answer comes after anything sent to the stranger.
+  Querier known(querierNsA, {0, 0, 0, 0}, 0);
+  known.send(query(7, question("ravo.local", dnsTypeA)), responderA);
+  ASSERT_TRUE(known.receive());
+  EXPECT_FALSE(stranger.receive(0)) << "unicast copy sent to an unknown network";
+  EXPECT_FALSE(strangerLegacy.receive(0)) << "legacy answer sent to an unknown network";
+}
+
+TEST_F(MdnsNamespaces, AddressChangeIsFollowedByANewAnnouncement) {
+  const Address moved{10, 213, 1, 5};
+  ASSERT_EQ(run(responderIp() + "addr del 10.213.1.1/24 dev ra"), 0);
+  ASSERT_EQ(run(responderIp() + "addr add 10.213.1.5/24 dev ra"), 0);
+  auto announcement = listenerA->receiveCarrying(multicastAnswerFor(moved));
+  ASSERT_TRUE(announcement) << "no announcement of the new address";
+  EXPECT_EQ(announcement->source, moved);
+
+  Querier legacy(querierNsA, {0, 0, 0, 0}, 0);
+  legacy.send(query(9, question("ravo.local", dnsTypeA)), mdnsGroup);
+  auto answer = legacy.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->bytes, buildA(9, "ravo.local", question("ravo.local", dnsTypeA), moved, true));
+}
+
+}  // namespace
+}  // namespace ravo::net
