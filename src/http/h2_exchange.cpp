@@ -1,0 +1,432 @@
+#include "http/h2_exchange.hpp"
+
+#include <nghttp2/nghttp2.h>
+
+#include <algorithm>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "http/request_target.hpp"
+#include "http/response_head.hpp"
+#include "util/log.hpp"
+#include "util/text.hpp"
+
+namespace ravo::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+
+// Response bytes a stream holds before the handler waits: enough to keep the writer busy while
+// the handler fetches the next piece, small enough for 100 streams per connection.
+constexpr std::size_t kOutboxLimit = 256 * 1024;
+// A file is read in pieces of at least this size (or what is left of it).
+constexpr std::size_t kMinFileRead = 32 * 1024;
+constexpr std::size_t kMaxFileRead = 128 * 1024;
+
+// Fields that belong to one HTTP/1.1 connection; HTTP/2 peers treat them as malformed.
+bool connectionSpecific(std::string_view name) {
+  for (std::string_view banned : {"connection", "keep-alive", "proxy-connection",
+                                  "transfer-encoding", "upgrade", "content-length"}) {
+    if (equalsIgnoringAsciiCase(name, banned)) return true;
+  }
+  return false;
+}
+
+bool holdsLineBreak(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+nghttp2_nv field(std::string_view name, std::string_view value) {
+  return nghttp2_nv{reinterpret_cast<std::uint8_t*>(const_cast<char*>(name.data())),
+                    reinterpret_cast<std::uint8_t*>(const_cast<char*>(value.data())), name.size(),
+                    value.size(), NGHTTP2_NV_FLAG_NONE};
+}
+
+ssize_t readResponseCallback(nghttp2_session*, std::int32_t, std::uint8_t* buf, std::size_t length,
+                             std::uint32_t* dataFlags, nghttp2_data_source* source, void*) {
+  return static_cast<Http2Exchange*>(source->ptr)->readResponse(buf, length, dataFlags);
+}
+
+error_code streamGone() {
+  return make_error_code(asio::error::connection_reset);
+}
+
+}  // namespace
+
+// --- ByteQueue ---
+
+void ByteQueue::compact() {
+  if (head_ == 0) return;
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+  head_ = 0;
+}
+
+void ByteQueue::append(std::span<const char> data) {
+  if (head_ > 0 && head_ >= size()) compact();
+  bytes_.insert(bytes_.end(), data.begin(), data.end());
+}
+
+std::span<char> ByteQueue::prepare(std::size_t n) {
+  if (head_ > 0 && head_ >= size()) compact();
+  const std::size_t used = bytes_.size();
+  bytes_.resize(used + n);
+  prepared_ = n;
+  return std::span(bytes_.data() + used, n);
+}
+
+void ByteQueue::commit(std::size_t used) {
+  bytes_.resize(bytes_.size() - prepared_ + std::min(used, prepared_));
+  prepared_ = 0;
+}
+
+std::size_t ByteQueue::take(std::span<char> out) {
+  const std::size_t n = std::min(out.size(), size());
+  if (n == 0) return 0;
+  std::memcpy(out.data(), bytes_.data() + head_, n);
+  head_ += n;
+  if (head_ == bytes_.size()) clear();
+  return n;
+}
+
+void ByteQueue::clear() {
+  bytes_.clear();
+  head_ = 0;
+}
+
+// --- Http2Exchange ---
+
+Http2Exchange::Http2Exchange(Http2Link& link, std::int32_t streamId,
+                             const asio::any_io_executor& executor, Request base)
+    : link_(link), streamId_(streamId), wake_(executor) {
+  request_ = std::move(base);
+}
+
+bool Http2Exchange::addRequestField(std::string_view name, std::string_view value) {
+  headBytes_ += name.size() + value.size();
+  if (headBytes_ > kHttp2HeadLimit) return false;
+  if (name == ":method") {
+    request_.method = std::string(value);
+  } else if (name == ":path") {
+    request_.target = std::string(value);
+  } else if (name == ":authority") {
+    request_.host = std::string(value);
+  } else if (!name.empty() && name.front() != ':') {
+    if (name == "host" && request_.host.empty()) request_.host = std::string(value);
+    request_.headers.add(name, value);
+  }
+  return true;
+}
+
+bool Http2Exchange::requestHeadComplete() {
+  expectContinue_ = equalsIgnoringAsciiCase(request_.headers.value("expect"), "100-continue");
+  const auto target = parseRequestTarget(request_.target);
+  if (!target) {
+    handlerDone_ = true;
+    reply(400, "Bad Request");
+    releaseRequestBody();
+    return false;
+  }
+  request_.path = target->path;
+  request_.rawQuery = target->rawQuery;
+  handlerRunning_ = true;
+  return true;
+}
+
+void Http2Exchange::receiveBody(const std::uint8_t* data, std::size_t size) {
+  if (discardBody_) {
+    nghttp2_session_consume(link_.session(), streamId_, size);
+    link_.wakeWriter();
+    return;
+  }
+  inbox_.append(std::span(reinterpret_cast<const char*>(data), size));
+  wake();
+}
+
+void Http2Exchange::requestBodyEnded() {
+  bodyEnded_ = true;
+  wake();
+}
+
+void Http2Exchange::responseSent() {
+  responseSent_ = true;
+  stopRequestBodyIfDone();
+}
+
+void Http2Exchange::streamClosed(std::uint32_t errorCode) {
+  closed_ = true;
+  if (errorCode != NGHTTP2_NO_ERROR || !responseSent_) cancelled_ = true;
+  // The stream's window is gone with it; what the handler has not read still counts against
+  // the connection's window.
+  if (windowOpen_ && !inbox_.empty())
+    nghttp2_session_consume_connection(link_.session(), inbox_.size());
+  windowOpen_ = false;
+  if (cancelled_) {
+    outbox_.clear();
+    cancelHandler();
+  }
+  wake();
+}
+
+void Http2Exchange::connectionEnded() {
+  if (!closed_ && !handlerDone_) cancelled_ = true;
+  closed_ = true;
+  windowOpen_ = false;
+  outbox_.clear();
+  cancelHandler();
+  wake();
+}
+
+void Http2Exchange::cancelHandler() {
+  if (!handlerRunning_ || handlerDone_) return;
+  // Posted: the handler's cancellation handlers must not run inside an nghttp2 callback.
+  asio::post(wake_.get_executor(), [self = shared_from_this()] {
+    if (!self->handlerDone_) self->cancelSignal_.emit(asio::cancellation_type::terminal);
+  });
+}
+
+ssize_t Http2Exchange::readResponse(std::uint8_t* out, std::size_t length,
+                                    std::uint32_t* dataFlags) {
+  if (!responseOpen()) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+  const std::size_t n = outbox_.take(std::span(reinterpret_cast<char*>(out), length));
+  if (outbox_.empty() && finished_) {
+    *dataFlags |= NGHTTP2_DATA_FLAG_EOF;
+  } else if (n == 0) {
+    deferred_ = true;
+    return NGHTTP2_ERR_DEFERRED;
+  }
+  if (outbox_.size() <= kOutboxLimit / 2) wake();
+  return static_cast<ssize_t>(n);
+}
+
+void Http2Exchange::resumeResponse() {
+  if (deferred_) {
+    deferred_ = false;
+    nghttp2_session_resume_data(link_.session(), streamId_);
+  }
+  link_.wakeWriter();
+}
+
+void Http2Exchange::resetStream(std::uint32_t errorCode) {
+  if (closed_ || link_.closing()) return;
+  nghttp2_submit_rst_stream(link_.session(), NGHTTP2_FLAG_NONE, streamId_, errorCode);
+  outbox_.clear();
+  link_.wakeWriter();
+}
+
+void Http2Exchange::releaseRequestBody() {
+  if (windowOpen_ && !inbox_.empty()) {
+    nghttp2_session_consume(link_.session(), streamId_, inbox_.size());
+    link_.wakeWriter();
+  }
+  inbox_.clear();
+  discardBody_ = true;
+}
+
+// RFC 9113 section 8.1: once the response is complete, a server may tell the client to stop
+// sending a body nobody reads, with RST_STREAM(NO_ERROR).
+void Http2Exchange::stopRequestBodyIfDone() {
+  if (handlerDone_ && responseSent_ && !bodyEnded_ && !closed_) resetStream(NGHTTP2_NO_ERROR);
+}
+
+asio::awaitable<bool> Http2Exchange::waitForEvent(Clock::time_point deadline) {
+  wake_.expires_at(deadline);
+  waiting_ = true;
+  auto [ec] = co_await wake_.async_wait(kUseTuple);
+  waiting_ = false;
+  co_return ec == asio::error::operation_aborted;
+}
+
+asio::awaitable<BodyRead> Http2Exchange::readBody(std::span<char> buffer) {
+  if (buffer.empty()) co_return BodyRead{};
+  if (expectContinue_) {
+    expectContinue_ = false;
+    // The client holds the body back until it hears this.
+    if (!headWritten() && responseOpen() && !bodyEnded_ && inbox_.empty()) {
+      const nghttp2_nv status = field(":status", "100");
+      nghttp2_submit_headers(link_.session(), NGHTTP2_FLAG_NONE, streamId_, nullptr, &status, 1,
+                             nullptr);
+      link_.wakeWriter();
+    }
+  }
+  for (;;) {
+    if (!inbox_.empty()) {
+      const std::size_t n = inbox_.take(buffer);
+      // Handing the bytes back to the peer only now is what keeps a fast sender at the
+      // handler's pace.
+      if (windowOpen_) {
+        nghttp2_session_consume(link_.session(), streamId_, n);
+        link_.wakeWriter();
+      }
+      co_return BodyRead{n, {}};
+    }
+    if (bodyEnded_) co_return BodyRead{};
+    if (closed_ || cancelled_ || link_.closing()) co_return BodyRead{0, streamGone()};
+    co_await waitForEvent(Clock::time_point::max());
+  }
+}
+
+error_code Http2Exchange::submitHead(int status, std::optional<std::uint64_t> length) {
+  status_ = status;
+  const bool noBody = request_.method == "HEAD" || status < 200 || status == 204 || status == 304;
+  const bool mayCarryLength = status >= 200 && status != 204 && status != 304;
+  declaredLength_ = length;
+  bodyAllowed_ = !noBody && length != std::optional<std::uint64_t>(0);
+
+  const std::string statusText = std::to_string(status);
+  const std::string lengthText = length ? std::to_string(*length) : std::string();
+  const std::string date =
+      responseHeaders_.has("date") ? std::string() : httpDate(std::time(nullptr));
+  std::vector<nghttp2_nv> fields;
+  fields.reserve(responseHeaders_.fields().size() + 3);
+  fields.push_back(field(":status", statusText));
+  for (const auto& [name, value] : responseHeaders_.fields()) {
+    if (name.empty() || connectionSpecific(name) || holdsLineBreak(name) || holdsLineBreak(value))
+      continue;
+    fields.push_back(field(name, value));
+  }
+  if (length && mayCarryLength) fields.push_back(field("content-length", lengthText));
+  if (!date.empty()) fields.push_back(field("date", date));
+
+  nghttp2_data_provider provider{};
+  provider.source.ptr = this;
+  provider.read_callback = readResponseCallback;
+  const int rv = nghttp2_submit_response(link_.session(), streamId_, fields.data(), fields.size(),
+                                         bodyAllowed_ ? &provider : nullptr);
+  if (rv != 0) return make_error_code(asio::error::fault);
+  link_.wakeWriter();
+  return {};
+}
+
+void Http2Exchange::reply(int status, std::string_view message) {
+  responseHeaders_.set("Content-Type", "text/plain; charset=utf-8");
+  responseHeaders_.set("X-Content-Type-Options", "nosniff");
+  const std::string body = std::to_string(status) + " " + std::string(message) + "\n";
+  if (submitHead(status, body.size())) return;
+  if (bodyAllowed_) outbox_.append(body);
+  written_ = body.size();
+  finishNow();
+}
+
+asio::awaitable<error_code> Http2Exchange::writeHead(int status,
+                                                     std::optional<std::uint64_t> length) {
+  if (headWritten()) co_return make_error_code(asio::error::already_started);
+  if (!responseOpen()) co_return streamGone();
+  co_return submitHead(status, length);
+}
+
+error_code Http2Exchange::checkLength(std::uint64_t more) {
+  if (declaredLength_ && written_ + more > *declaredLength_) {
+    // More than announced cannot be framed; the client learns of it from the reset.
+    resetStream(NGHTTP2_INTERNAL_ERROR);
+    return make_error_code(asio::error::message_size);
+  }
+  return {};
+}
+
+asio::awaitable<error_code> Http2Exchange::waitForRoom(std::size_t wanted) {
+  while (responseOpen() && kOutboxLimit - std::min(outbox_.size(), kOutboxLimit) < wanted) {
+    if (!co_await waitForEvent(Clock::now() + link_.options().stallLimit)) {
+      // The peer has left its window shut for the whole stall limit.
+      resetStream(NGHTTP2_CANCEL);
+      co_return make_error_code(asio::error::timed_out);
+    }
+  }
+  co_return responseOpen() ? error_code{} : streamGone();
+}
+
+asio::awaitable<error_code> Http2Exchange::writeBody(std::span<const char> data) {
+  if (!headWritten()) co_return make_error_code(asio::error::not_connected);
+  if (finished_) co_return make_error_code(asio::error::already_started);
+  if (!bodyAllowed_ || data.empty()) co_return error_code{};
+  if (auto ec = checkLength(data.size())) co_return ec;
+  while (!data.empty()) {
+    if (auto ec = co_await waitForRoom(1)) co_return ec;
+    const std::size_t n = std::min(data.size(), kOutboxLimit - outbox_.size());
+    outbox_.append(data.first(n));
+    written_ += n;
+    data = data.subspan(n);
+    resumeResponse();
+  }
+  co_return error_code{};
+}
+
+asio::awaitable<error_code> Http2Exchange::writeFile(const ReadOnlyFile& file, std::uint64_t offset,
+                                                     std::uint64_t length) {
+  if (!headWritten()) co_return make_error_code(asio::error::not_connected);
+  if (finished_) co_return make_error_code(asio::error::already_started);
+  if (!bodyAllowed_ || length == 0) co_return error_code{};
+  if (auto ec = checkLength(length)) co_return ec;
+  while (length > 0) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, kMinFileRead));
+    if (auto ec = co_await waitForRoom(wanted)) co_return ec;
+    const std::size_t room = std::min(kOutboxLimit - outbox_.size(), kMaxFileRead);
+    const auto space =
+        outbox_.prepare(static_cast<std::size_t>(std::min<std::uint64_t>(length, room)));
+    std::error_code readEc;
+    const std::size_t got = file.readAt(offset, space, readEc);
+    outbox_.commit(readEc ? 0 : got);
+    if (readEc) co_return error_code(readEc.value(), boost::system::generic_category());
+    if (got == 0) co_return make_error_code(asio::error::eof);  // the file shrank
+    offset += got;
+    length -= got;
+    written_ += got;
+    resumeResponse();
+  }
+  co_return error_code{};
+}
+
+error_code Http2Exchange::finishNow() {
+  if (finished_) return {};
+  if (!headWritten()) return make_error_code(asio::error::not_connected);
+  finished_ = true;
+  if (!bodyAllowed_) return {};
+  if (!responseOpen()) return streamGone();
+  // A body shorter than announced must not look complete to the client.
+  if (declaredLength_ && written_ < *declaredLength_) {
+    resetStream(NGHTTP2_INTERNAL_ERROR);
+    return make_error_code(asio::error::message_size);
+  }
+  resumeResponse();
+  return {};
+}
+
+asio::awaitable<error_code> Http2Exchange::finish() {
+  co_return finishNow();
+}
+
+void Http2Exchange::handlerEnded(std::exception_ptr failure) {
+  handlerDone_ = true;
+  if (failure && !cancelled_) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      logLine(std::string("http: handler failed: ") + e.what());
+    } catch (...) {
+      logLine("http: handler failed");
+    }
+  }
+  if (responseOpen()) {
+    if (failure) {
+      if (!headWritten()) {
+        reply(500, "Internal Server Error");
+      } else if (!finished_) {
+        resetStream(NGHTTP2_INTERNAL_ERROR);
+      }
+    } else if (!headWritten()) {
+      // A handler that wrote nothing answers with an empty 200; an unfinished one is finished.
+      if (!submitHead(200, 0)) finishNow();
+    } else {
+      finishNow();
+    }
+  }
+  releaseRequestBody();
+  stopRequestBodyIfDone();
+}
+
+}  // namespace ravo::http

@@ -1,0 +1,146 @@
+#pragma once
+// One HTTP/2 stream as an Exchange. The connection (h2_session.cpp) feeds it from the nghttp2
+// callbacks; the handler's coroutine drives it through the Exchange operations. Both run on the
+// connection's strand, so no state here needs a lock.
+#include <sys/types.h>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/cancellation_signal.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "http/exchange.hpp"
+#include "http/h2_session.hpp"
+
+struct nghttp2_session;
+
+namespace ravo::http {
+
+// The largest request head (names and values) a stream accepts; also sent to the peer as
+// SETTINGS_MAX_HEADER_LIST_SIZE.
+inline constexpr std::size_t kHttp2HeadLimit = 64 * 1024;
+
+// Bytes waiting between a producer and a consumer, in one contiguous block.
+class ByteQueue {
+ public:
+  std::size_t size() const { return bytes_.size() - head_; }
+  bool empty() const { return size() == 0; }
+  void append(std::span<const char> data);
+  // Room for `n` more bytes at the end; commit() keeps the first `used` of them.
+  std::span<char> prepare(std::size_t n);
+  void commit(std::size_t used);
+  // Moves up to out.size() bytes to `out`; returns how many.
+  std::size_t take(std::span<char> out);
+  void clear();
+
+ private:
+  void compact();
+  std::vector<char> bytes_;
+  std::size_t head_ = 0;
+  std::size_t prepared_ = 0;
+};
+
+// What the streams of a connection share with it.
+class Http2Link {
+ public:
+  Http2Link(const asio::any_io_executor& executor, const Http2Options& options)
+      : options_(options), writeWake_(executor) {}
+
+  nghttp2_session* session() const { return session_; }
+  const Http2Options& options() const { return options_; }
+  // The connection is going away: streams send nothing more.
+  bool closing() const { return closing_; }
+  // The session may have frames to send.
+  void wakeWriter() {
+    writeWanted_ = true;
+    if (writerWaiting_) writeWake_.cancel();
+  }
+
+ protected:
+  nghttp2_session* session_ = nullptr;
+  Http2Options options_;
+  asio::steady_timer writeWake_;
+  bool writeWanted_ = false;
+  bool writerWaiting_ = false;
+  bool closing_ = false;
+};
+
+class Http2Exchange final : public Exchange, public std::enable_shared_from_this<Http2Exchange> {
+ public:
+  Http2Exchange(Http2Link& link, std::int32_t streamId, const asio::any_io_executor& executor,
+                Request base);
+
+  asio::awaitable<BodyRead> readBody(std::span<char> buffer) override;
+  asio::awaitable<error_code> writeHead(int status, std::optional<std::uint64_t> length) override;
+  asio::awaitable<error_code> writeBody(std::span<const char> data) override;
+  asio::awaitable<error_code> writeFile(const ReadOnlyFile& file, std::uint64_t offset,
+                                        std::uint64_t length) override;
+  asio::awaitable<error_code> finish() override;
+  bool cancelled() const override { return cancelled_; }
+
+  // --- for the connection, from the nghttp2 callbacks ---
+  std::int32_t streamId() const { return streamId_; }
+  // One field of the request head; false when the head grows past its limit.
+  bool addRequestField(std::string_view name, std::string_view value);
+  // The head is complete. False when it cannot be served (the stream got an error reply).
+  bool requestHeadComplete();
+  void receiveBody(const std::uint8_t* data, std::size_t size);
+  void requestBodyEnded();
+  // The frame that ends the response has been sent.
+  void responseSent();
+  void streamClosed(std::uint32_t errorCode);
+  void connectionEnded();
+  // The data source of the response: copies pending body bytes to `out`; NGHTTP2_ERR_DEFERRED
+  // while the handler has not written more.
+  ssize_t readResponse(std::uint8_t* out, std::size_t length, std::uint32_t* dataFlags);
+
+  // --- for the connection, around the handler's coroutine ---
+  asio::cancellation_slot cancellationSlot() { return cancelSignal_.slot(); }
+  void handlerEnded(std::exception_ptr failure);
+
+ private:
+  error_code submitHead(int status, std::optional<std::uint64_t> length);
+  error_code finishNow();
+  void resumeResponse();
+  void resetStream(std::uint32_t errorCode);
+  void reply(int status, std::string_view message);
+  void cancelHandler();
+  void releaseRequestBody();
+  void stopRequestBodyIfDone();
+  bool responseOpen() const { return !cancelled_ && !closed_ && !link_.closing(); }
+  // Waits for a wake-up or `deadline`; false when the deadline passed.
+  asio::awaitable<bool> waitForEvent(std::chrono::steady_clock::time_point deadline);
+  void wake() {
+    if (waiting_) wake_.cancel();
+  }
+  asio::awaitable<error_code> waitForRoom(std::size_t wanted);
+  error_code checkLength(std::uint64_t more);
+
+  Http2Link& link_;
+  const std::int32_t streamId_;
+  asio::steady_timer wake_;
+  asio::cancellation_signal cancelSignal_;
+  ByteQueue inbox_;   // request body received, not yet read by the handler
+  ByteQueue outbox_;  // response body written by the handler, not yet framed
+  std::size_t headBytes_ = 0;
+  std::optional<std::uint64_t> declaredLength_;
+  std::uint64_t written_ = 0;
+  bool waiting_ = false;
+  bool expectContinue_ = false;
+  bool bodyEnded_ = false;    // END_STREAM from the client
+  bool windowOpen_ = true;    // consumed request bytes are still returned to the peer
+  bool discardBody_ = false;  // the handler has ended: later request bytes are dropped
+  bool bodyAllowed_ = false;  // the response has DATA frames
+  bool finished_ = false;
+  bool deferred_ = false;
+  bool responseSent_ = false;
+  bool handlerRunning_ = false;
+  bool handlerDone_ = false;
+  bool closed_ = false;
+  bool cancelled_ = false;
+};
+
+}  // namespace ravo::http

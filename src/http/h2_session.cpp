@@ -1,0 +1,310 @@
+#include "http/h2_session.hpp"
+
+#include <nghttp2/nghttp2.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <unordered_map>
+#include <variant>
+
+#include "http/h2_exchange.hpp"
+#include "util/log.hpp"
+
+namespace ravo::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+
+// Flow control of request bodies. The peer may have this much in flight per stream and per
+// connection; bytes are handed back only as handlers read them, so a stream buffers at most its
+// window and a connection at most the connection window, whatever the upload's size.
+constexpr std::int32_t kStreamWindow = 1 << 20;
+constexpr std::int32_t kConnectionWindow = 4 << 20;
+// Rapid reset (CVE-2023-44487): RST_STREAM frames a peer may send in a burst, and per second
+// after it, before the session is torn down with GOAWAY.
+constexpr std::uint64_t kResetBurst = 1000;
+constexpr std::uint64_t kResetsPerSecond = 33;
+
+constexpr std::size_t kReadBuffer = 64 * 1024;
+// Bytes gathered from the session before one write; a few TLS records.
+constexpr std::size_t kWriteBatch = 128 * 1024;
+
+class Http2Connection final : public Http2Link {
+ public:
+  Http2Connection(TlsStream& stream, const Handler& handler, const Http2Options& options)
+      : Http2Link(stream.get_executor(), options),
+        stream_(stream),
+        handler_(handler),
+        idle_(stream.get_executor()),
+        stallTimer_(stream.get_executor()) {
+    error_code ec;
+    const auto remote = stream.next_layer().remote_endpoint(ec);
+    if (!ec) {
+      base_.remoteIp = remote.address().to_string();
+      base_.remotePort = remote.port();
+    }
+    base_.secure = true;
+    base_.version = 20;
+  }
+  ~Http2Connection() { nghttp2_session_del(session_); }
+  Http2Connection(const Http2Connection&) = delete;
+  Http2Connection& operator=(const Http2Connection&) = delete;
+
+  asio::awaitable<void> run();
+
+ private:
+  bool startSession();
+  asio::awaitable<void> readLoop();
+  asio::awaitable<void> writeLoop();
+  asio::awaitable<bool> writeOut();
+  void taskEnded() {
+    if (--tasks_ == 0) idle_.cancel();
+  }
+  void startHandler(const std::shared_ptr<Http2Exchange>& exchange);
+  Http2Exchange* exchangeOf(std::int32_t streamId) const {
+    return static_cast<Http2Exchange*>(nghttp2_session_get_stream_user_data(session_, streamId));
+  }
+
+  static int onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, void* self);
+  static int onHeader(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name,
+                      std::size_t nameLength, const std::uint8_t* value, std::size_t valueLength,
+                      std::uint8_t flags, void* self);
+  static int onFrameRecv(nghttp2_session*, const nghttp2_frame* frame, void* self);
+  static int onDataChunk(nghttp2_session*, std::uint8_t flags, std::int32_t streamId,
+                         const std::uint8_t* data, std::size_t length, void* self);
+  static int onFrameSend(nghttp2_session*, const nghttp2_frame* frame, void* self);
+  static int onStreamClose(nghttp2_session*, std::int32_t streamId, std::uint32_t errorCode,
+                           void* self);
+
+  TlsStream& stream_;
+  const Handler& handler_;
+  Request base_;  // what every request of this connection shares
+  std::unordered_map<std::int32_t, std::shared_ptr<Http2Exchange>> streams_;
+  std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(kReadBuffer);
+  std::vector<std::uint8_t> writeBuffer_;
+  std::size_t tasks_ = 0;  // the reader and the running handlers
+  asio::steady_timer idle_;
+  asio::steady_timer stallTimer_;
+  bool stopNow_ = false;
+};
+
+bool Http2Connection::startSession() {
+  nghttp2_session_callbacks* callbacks = nullptr;
+  if (nghttp2_session_callbacks_new(&callbacks) != 0) return false;
+  nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, onBeginHeaders);
+  nghttp2_session_callbacks_set_on_header_callback(callbacks, onHeader);
+  nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, onFrameRecv);
+  nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, onDataChunk);
+  nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, onFrameSend);
+  nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, onStreamClose);
+
+  nghttp2_option* option = nullptr;
+  if (nghttp2_option_new(&option) != 0) {
+    nghttp2_session_callbacks_del(callbacks);
+    return false;
+  }
+  nghttp2_option_set_no_auto_window_update(option, 1);
+  nghttp2_option_set_stream_reset_rate_limit(option, kResetBurst, kResetsPerSecond);
+  const int rv = nghttp2_session_server_new2(&session_, callbacks, this, option);
+  nghttp2_option_del(option);
+  nghttp2_session_callbacks_del(callbacks);
+  if (rv != 0) return false;
+
+  const nghttp2_settings_entry settings[] = {
+      {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, options_.maxConcurrentStreams},
+      {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, static_cast<std::uint32_t>(kStreamWindow)},
+      {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, static_cast<std::uint32_t>(kHttp2HeadLimit)},
+  };
+  if (nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings)) != 0)
+    return false;
+  return nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, kConnectionWindow) ==
+         0;
+}
+
+asio::awaitable<void> Http2Connection::run() {
+  if (!startSession()) co_return;
+  ++tasks_;
+  asio::co_spawn(stream_.get_executor(), readLoop(), [this](std::exception_ptr failure) {
+    if (failure) stopNow_ = true;
+    wakeWriter();
+    taskEnded();
+  });
+  try {
+    co_await writeLoop();
+  } catch (const std::exception& e) {
+    logLine(std::string("https: HTTP/2 connection failed: ") + e.what());
+  }
+  // Nothing more goes out: stop the reader and end every request still running.
+  closing_ = true;
+  stopNow_ = true;
+  error_code ignored;
+  stream_.next_layer().cancel(ignored);
+  for (auto& [id, exchange] : streams_) exchange->connectionEnded();
+  while (tasks_ > 0) {
+    idle_.expires_at(Clock::time_point::max());
+    co_await idle_.async_wait(kUseTuple);
+  }
+  streams_.clear();
+}
+
+asio::awaitable<void> Http2Connection::readLoop() {
+  while (!stopNow_) {
+    auto [ec, n] = co_await stream_.async_read_some(asio::buffer(readBuffer_), kUseTuple);
+    if (ec || stopNow_) {
+      stopNow_ = true;
+      break;
+    }
+    const ssize_t rv = nghttp2_session_mem_recv(session_, readBuffer_.data(), n);
+    wakeWriter();
+    // A negative value is fatal (a flood, not HTTP/2 at all); when the session no longer wants
+    // to read, it has queued its GOAWAY and the writer finishes the connection.
+    if (rv < 0) {
+      stopNow_ = true;
+      break;
+    }
+    if (!nghttp2_session_want_read(session_)) break;
+  }
+  wakeWriter();
+}
+
+asio::awaitable<void> Http2Connection::writeLoop() {
+  writeBuffer_.reserve(kWriteBatch + 32 * 1024);
+  while (!stopNow_) {
+    writeWanted_ = false;
+    writeBuffer_.clear();
+    while (writeBuffer_.size() < kWriteBatch) {
+      const std::uint8_t* data = nullptr;
+      const ssize_t n = nghttp2_session_mem_send(session_, &data);
+      if (n < 0) {
+        stopNow_ = true;
+        break;
+      }
+      if (n == 0) break;
+      writeBuffer_.insert(writeBuffer_.end(), data, data + n);
+    }
+    if (!writeBuffer_.empty()) {
+      if (!co_await writeOut()) break;
+      continue;
+    }
+    if (stopNow_ || (!nghttp2_session_want_read(session_) && !nghttp2_session_want_write(session_)))
+      break;
+    if (!writeWanted_) {
+      writeWake_.expires_at(Clock::time_point::max());
+      writerWaiting_ = true;
+      co_await writeWake_.async_wait(kUseTuple);
+      writerWaiting_ = false;
+    }
+  }
+}
+
+// One write, bounded by the stall limit: a peer that stops reading fills the socket buffers and
+// would otherwise hold the connection and its streams' buffers for ever.
+asio::awaitable<bool> Http2Connection::writeOut() {
+  using namespace asio::experimental::awaitable_operators;
+  stallTimer_.expires_after(options_.stallLimit);
+  auto result = co_await (asio::async_write(stream_, asio::buffer(writeBuffer_), kUseTuple) ||
+                          stallTimer_.async_wait(kUseTuple));
+  if (result.index() == 1) {
+    logLine("https: dropped an HTTP/2 connection from " + base_.remoteIp + " that stopped reading");
+    co_return false;
+  }
+  co_return !std::get<0>(std::get<0>(result));
+}
+
+void Http2Connection::startHandler(const std::shared_ptr<Http2Exchange>& exchange) {
+  ++tasks_;
+  asio::co_spawn(stream_.get_executor(), handler_(*exchange),
+                 asio::bind_cancellation_slot(exchange->cancellationSlot(),
+                                              [this, exchange](std::exception_ptr failure) {
+                                                exchange->handlerEnded(failure);
+                                                wakeWriter();
+                                                taskEnded();
+                                              }));
+}
+
+int Http2Connection::onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, void* self) {
+  auto& c = *static_cast<Http2Connection*>(self);
+  if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
+  const std::int32_t id = frame->hd.stream_id;
+  auto exchange = std::make_shared<Http2Exchange>(c, id, c.stream_.get_executor(), c.base_);
+  nghttp2_session_set_stream_user_data(c.session_, id, exchange.get());
+  c.streams_.emplace(id, std::move(exchange));
+  return 0;
+}
+
+int Http2Connection::onHeader(nghttp2_session*, const nghttp2_frame* frame,
+                              const std::uint8_t* name, std::size_t nameLength,
+                              const std::uint8_t* value, std::size_t valueLength, std::uint8_t,
+                              void* self) {
+  auto& c = *static_cast<Http2Connection*>(self);
+  if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
+  Http2Exchange* exchange = c.exchangeOf(frame->hd.stream_id);
+  if (!exchange) return 0;
+  const bool fits = exchange->addRequestField(
+      std::string_view(reinterpret_cast<const char*>(name), nameLength),
+      std::string_view(reinterpret_cast<const char*>(value), valueLength));
+  // The stream is reset; the connection goes on.
+  return fits ? 0 : NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+}
+
+int Http2Connection::onFrameRecv(nghttp2_session*, const nghttp2_frame* frame, void* self) {
+  auto& c = *static_cast<Http2Connection*>(self);
+  if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
+  Http2Exchange* exchange = c.exchangeOf(frame->hd.stream_id);
+  if (!exchange) return 0;
+  const bool endsStream = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
+  if (endsStream) exchange->requestBodyEnded();
+  if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
+    const auto found = c.streams_.find(frame->hd.stream_id);
+    if (found != c.streams_.end() && exchange->requestHeadComplete()) c.startHandler(found->second);
+  }
+  return 0;
+}
+
+int Http2Connection::onDataChunk(nghttp2_session* session, std::uint8_t, std::int32_t streamId,
+                                 const std::uint8_t* data, std::size_t length, void* self) {
+  auto& c = *static_cast<Http2Connection*>(self);
+  if (Http2Exchange* exchange = c.exchangeOf(streamId)) {
+    exchange->receiveBody(data, length);
+  } else {
+    nghttp2_session_consume(session, streamId, length);
+  }
+  return 0;
+}
+
+int Http2Connection::onFrameSend(nghttp2_session*, const nghttp2_frame* frame, void* self) {
+  auto& c = *static_cast<Http2Connection*>(self);
+  if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
+      (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) == 0) {
+    return 0;
+  }
+  if (Http2Exchange* exchange = c.exchangeOf(frame->hd.stream_id)) exchange->responseSent();
+  return 0;
+}
+
+int Http2Connection::onStreamClose(nghttp2_session*, std::int32_t streamId, std::uint32_t errorCode,
+                                   void* self) {
+  auto& c = *static_cast<Http2Connection*>(self);
+  const auto found = c.streams_.find(streamId);
+  if (found == c.streams_.end()) return 0;
+  // The handler may still run; its coroutine holds the exchange until it ends.
+  found->second->streamClosed(errorCode);
+  c.streams_.erase(found);
+  return 0;
+}
+
+}  // namespace
+
+asio::awaitable<void> serveHttp2(TlsStream& stream, const Handler& handler,
+                                 const Http2Options& options) {
+  Http2Connection connection(stream, handler, options);
+  co_await connection.run();
+}
+
+}  // namespace ravo::http

@@ -1,0 +1,151 @@
+#include "http/tls_server.hpp"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "http/sessions.hpp"
+#include "util/log.hpp"
+
+namespace ravo::http {
+namespace {
+
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+
+// ALPN wire form, in the server's order of preference.
+constexpr unsigned char kProtocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+
+int selectProtocol(SSL*, const unsigned char** out, unsigned char* outLength,
+                   const unsigned char* offered, unsigned int offeredLength, void*) {
+  unsigned char* chosen = nullptr;
+  if (SSL_select_next_proto(&chosen, outLength, kProtocols, sizeof kProtocols, offered,
+                            offeredLength) != OPENSSL_NPN_NEGOTIATED) {
+    return SSL_TLSEXT_ERR_NOACK;  // no common protocol: go on without ALPN, as HTTP/1.1
+  }
+  *out = chosen;
+  return SSL_TLSEXT_ERR_OK;
+}
+
+boost::system::result<std::shared_ptr<asio::ssl::context>> makeContext(
+    const CertificateSetup& configure) {
+  SSL_CTX* native = SSL_CTX_new(TLS_server_method());
+  if (!native) return make_error_code(asio::error::no_memory);
+  auto context = std::make_shared<asio::ssl::context>(native);  // takes ownership
+  SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+  // No renegotiation: HTTP/2 forbids it, and client-initiated renegotiation costs the server a
+  // handshake each time.
+  SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
+  SSL_CTX_set_verify(native, SSL_VERIFY_NONE, nullptr);
+  SSL_CTX_set_alpn_select_cb(native, selectProtocol, nullptr);
+  if (configure) {
+    if (auto ec = configure(native)) return ec;
+  }
+  return context;
+}
+
+// Errors that concern one connection or a passing shortage, after which accepting goes on.
+bool transientAcceptError(const error_code& ec) {
+  return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
+         ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+         ec == asio::error::connection_reset ||
+         ec == boost::system::errc::too_many_files_open_in_system ||
+         ec == boost::system::errc::protocol_error;
+}
+
+bool negotiatedHttp2(TlsStream& stream) {
+  const unsigned char* protocol = nullptr;
+  unsigned int length = 0;
+  SSL_get0_alpn_selected(stream.native_handle(), &protocol, &length);
+  return std::string_view(reinterpret_cast<const char*>(protocol), protocol ? length : 0) == "h2";
+}
+
+// The handshake counts against the head limit, so a client that connects and never finishes it
+// holds the connection no longer than one that never sends its request.
+asio::awaitable<bool> handshake(TlsStream& stream, Clock::time_point deadline,
+                                const std::string& peer) {
+  using namespace asio::experimental::awaitable_operators;
+  asio::steady_timer timer(stream.get_executor(), deadline);
+  auto result = co_await (stream.async_handshake(asio::ssl::stream_base::server, kUseTuple) ||
+                          timer.async_wait(kUseTuple));
+  if (result.index() == 1) {
+    logLine("https: TLS handshake with " + peer + " did not finish in time");
+    co_return false;
+  }
+  if (const auto [ec] = std::get<0>(result); ec) {
+    // The reason names the alert or the fault ("tlsv1 alert unknown ca" from a phone that does
+    // not trust the authority yet); nothing of the keys.
+    logLine("https: TLS handshake with " + peer + " failed: " + ec.message());
+    co_return false;
+  }
+  co_return true;
+}
+
+asio::awaitable<void> serveConnection(tcp::socket socket,
+                                      std::shared_ptr<asio::ssl::context> context,
+                                      std::shared_ptr<const Handler> handler, ServerOptions options,
+                                      Http2Options http2, Clock::time_point deadline) {
+  error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  const std::string peer = ec ? std::string("an unknown address") : remote.address().to_string();
+  TlsStream stream(std::move(socket), *context);
+  if (!co_await handshake(stream, deadline, peer)) co_return;
+  if (negotiatedHttp2(stream)) {
+    co_await serveHttp2(stream, *handler, http2);
+  } else {
+    co_await serveHttp1(stream, *handler, options, deadline);
+  }
+}
+
+}  // namespace
+
+asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
+                                       ServerOptions options,
+                                       CertificateSetup configureCertificates, Http2Options http2) {
+  auto context = makeContext(configureCertificates);
+  if (!context) co_return context.error();
+  auto shared = std::make_shared<const Handler>(std::move(handler));
+  auto backoff = std::chrono::milliseconds(5);
+  for (;;) {
+    tcp::socket socket(asio::make_strand(acceptor.get_executor()));
+    auto [ec] = co_await acceptor.async_accept(socket, kUseTuple);
+    if (ec) {
+      if (!transientAcceptError(ec)) co_return ec;
+      // Out of descriptors: wait for connections to end rather than spin.
+      asio::steady_timer pause(acceptor.get_executor(), backoff);
+      co_await pause.async_wait(kUseTuple);
+      backoff = std::min(backoff * 2, std::chrono::milliseconds(1000));
+      continue;
+    }
+    backoff = std::chrono::milliseconds(5);
+    const auto deadline = Clock::now() + options.headerTimeout;
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor,
+                   serveConnection(std::move(socket), *context, shared, options, http2, deadline),
+                   [](std::exception_ptr failure) {
+                     if (!failure) return;
+                     try {
+                       std::rethrow_exception(failure);
+                     } catch (const std::exception& e) {
+                       logLine(std::string("https: connection failed: ") + e.what());
+                     } catch (...) {
+                       logLine("https: connection failed");
+                     }
+                   });
+  }
+}
+
+}  // namespace ravo::http
