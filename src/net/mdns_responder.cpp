@@ -124,13 +124,13 @@ asio::awaitable<void> runMDNS(std::string host, MdnsOptions options) {
   const std::string name = asciiLowercase(host) + ".local";
   asio::steady_timer timer(ex);
   for (;;) {
-    auto served = std::make_shared<ServedSocket>();
-    served->name = name;
-    served->list = localIPs();
-    const std::string signature = ipsSignature(served->list);
+    ServedSocket cycle;
+    cycle.name = name;
+    cycle.list = localIPs();
+    const std::string signature = ipsSignature(cycle.list);
 
     std::vector<std::shared_ptr<MdnsSocket>> sockets;
-    for (const auto& entry : served->list) {
+    for (const auto& entry : cycle.list) {
       if (entry.idx <= 0 || !entry.multicast) continue;
       auto socket = std::make_shared<MdnsSocket>(ex, MulticastPacer(options.multicastInterval));
       if (auto ec = openSocket(socket->socket, entry)) {
@@ -138,7 +138,7 @@ asio::awaitable<void> runMDNS(std::string host, MdnsOptions options) {
         continue;
       }
       setMulticastIF(socket->socket, entry.ip);
-      auto own = std::make_shared<ServedSocket>(*served);
+      auto own = std::make_shared<ServedSocket>(cycle);
       own->entry = entry;
       asio::co_spawn(ex, mdnsServe(socket, own), logFailure);
       sendReply(*socket, {ReplyRoute::group, multicastAnswer(*own, entry.ip)}, {});

@@ -27,12 +27,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/dns_wire.hpp"
+#include "util/log.hpp"
 
 namespace ravo::net {
 namespace {
@@ -448,6 +451,80 @@ TEST_F(MdnsNamespaces, AddressChangeIsFollowedByANewAnnouncement) {
   auto answer = legacy.receive();
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->bytes, buildA(9, "ravo.local", question("ravo.local", dnsTypeA), moved, true));
+}
+
+// Deletes its namespaces when it goes out of scope, whatever the test's outcome.
+class NamespaceSet {
+ public:
+  ~NamespaceSet() {
+    for (const auto& name : names_) run("ip netns del " + name);
+  }
+  bool add(const std::string& name) {
+    if (run("ip netns add " + name) != 0) return false;
+    names_.push_back(name);
+    return true;
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(MdnsWithoutLan, WaitsWithoutSocketsUntilAnAddressAppears) {
+  const std::string tag = namespacePrefix + std::to_string(getpid()) + "-e";
+  const std::string responderNs = tag + "r", querierNs = tag + "q";
+  NamespaceSet namespaces;
+  if (!namespaces.add(responderNs)) GTEST_SKIP() << "network namespaces are not available here";
+  ASSERT_TRUE(namespaces.add(querierNs));
+  const std::string r = "ip -n " + responderNs + " ", q = "ip -n " + querierNs + " ";
+  for (const auto& command :
+       {"ip link add ea netns " + responderNs + " type veth peer name eq netns " + querierNs,
+        r + "link set lo up", r + "link set ea up", q + "link set lo up",
+        q + "addr add 10.213.3.2/24 dev eq", q + "link set eq up",
+        q + "route add 224.0.0.0/4 dev eq"}) {
+    ASSERT_EQ(run(command), 0) << command;
+  }
+  Querier listener(querierNs, {0, 0, 0, 0}, mdnsPort, Address{10, 213, 3, 2});
+  ASSERT_TRUE(listener.ready());
+
+  const auto log = std::filesystem::temp_directory_path() / (tag + ".log");
+  ASSERT_TRUE(openLogFile(log));
+  boost::asio::io_context io;
+  MdnsOptions options;
+  options.supervisionPeriod = std::chrono::milliseconds(100);
+  startMdns(io.get_executor(), "ravo", options);
+  std::thread responder([&] {
+    inNamespace(responderNs, [&] {
+      auto work = boost::asio::make_work_guard(io);
+      io.run();
+    });
+  });
+  struct Stop {
+    boost::asio::io_context& io;
+    std::thread& thread;
+    ~Stop() {
+      io.stop();
+      thread.join();
+    }
+  } stop{io, responder};
+
+  // The first cycle finds no address and opens nothing.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (fileText(log).find("mdns: ravo.local -> 0 arayüz") == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << fileText(log);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(run(r + "addr add 10.213.3.1/24 dev ea"), 0);
+  auto announcement = listener.receiveCarrying(multicastAnswerFor({10, 213, 3, 1}));
+  ASSERT_TRUE(announcement) << fileText(log);
+  EXPECT_EQ(announcement->source, (Address{10, 213, 3, 1}));
+  std::filesystem::remove(log);
 }
 
 }  // namespace
