@@ -14,6 +14,16 @@ void freeOpensslText(char* text) {
   OPENSSL_free(text);
 }
 
+// ECPrivateKey ::= SEQUENCE { version INTEGER (1), privateKey OCTET STRING, ... }. OpenSSL's
+// decoder also unwraps PKCS #8 (version 0, then an algorithm identifier), which is another form.
+bool beginsLikeSec1(std::string_view der) {
+  using namespace std::string_view_literals;
+  if (der.size() < 2 || static_cast<unsigned char>(der[0]) != 0x30) return false;
+  const auto lengthByte = static_cast<unsigned char>(der[1]);
+  const std::size_t body = 2 + ((lengthByte & 0x80) != 0 ? (lengthByte & 0x7f) : 0);
+  return der.size() >= body + 4 && der.substr(body, 4) == "\x02\x01\x01\x04"sv;
+}
+
 }  // namespace
 
 Result<std::string> firstPemBlock(std::string_view text) {
@@ -32,8 +42,8 @@ Result<std::string> firstPemBlock(std::string_view text) {
 }
 
 Result<EvpPkeyPtr> parseSec1Key(std::string_view der) {
+  if (!beginsLikeSec1(der)) return Error{"not an SEC 1 EC private key"};
   EVP_PKEY* key = nullptr;
-  // "type-specific" is the SEC 1 structure for EC keys; PKCS #8 and other types do not match it.
   std::unique_ptr<OSSL_DECODER_CTX, OpensslDeleter<OSSL_DECODER_CTX_free>> decoder(
       OSSL_DECODER_CTX_new_for_pkey(&key, "DER", "type-specific", "EC", EVP_PKEY_KEYPAIR, nullptr,
                                     nullptr));
