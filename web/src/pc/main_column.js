@@ -1,5 +1,6 @@
 // The PC view's main column: drop zone, text card and the three tabs.
 import { html } from '../core/html.js';
+import { dropIcon } from '../core/icons.js';
 import { state } from '../core/page.js';
 import { guideHTML } from '../guides/guide.js';
 import { pcRow } from './pc_items.js';
@@ -8,7 +9,7 @@ import { pcView } from './pc_state.js';
 function dropZone() {
   return html`
     <section class="card drop" id="dropZone">
-      <div class="drop-icon" aria-hidden="true">⇩</div>
+      <div class="drop-icon">${dropIcon}</div>
       <h2>Dosyaları buraya sürükleyip bırakın</h2>
       <p class="mute small">Dosyalar telefona gider. Ekran görüntüsünü ya da dosyaları Ctrl+V ile
         yapıştırabilirsiniz; Gezgin'deki Gönder menüsünde "iPhone'a Gönder" de vardır.</p>

@@ -2,17 +2,18 @@
 import { fileURL } from '../core/api.js';
 import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
 import { html } from '../core/html.js';
+import { filmIcon, textIcon } from '../core/icons.js';
 
 function thumb(item) {
   if (isImage(item)) return html`<img src="${fileURL(item)}" alt="" loading="lazy" draggable="false">`;
-  if (isVideo(item)) return html`<span class="film" aria-hidden="true">🎬</span>`;
+  if (isVideo(item)) return html`<span class="film">${filmIcon}</span>`;
   return html`<span class="ext">${extLabel(item.name)}</span>`;
 }
 
 function textRow(item) {
   return html`
     <div class="row" data-key="${item.id}">
-      <div class="thumb pencil" aria-hidden="true">✎</div>
+      <div class="thumb pencil">${textIcon}</div>
       <div class="meta">
         <div class="text clamp3">${item.text}</div>
         <div class="sub">${fmtTime(item.time)}${item.src === 'shortcut' ? ' · kısayol' : ''}</div>

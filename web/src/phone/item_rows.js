@@ -2,6 +2,7 @@
 import { fileURL } from '../core/api.js';
 import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
 import { html } from '../core/html.js';
+import { filmIcon, textIcon } from '../core/icons.js';
 import { cached, seen } from '../core/page.js';
 import { isAvailable, isFresh, phoneView } from './phone_state.js';
 
@@ -10,7 +11,7 @@ export function thumb(item, { draggable = true } = {}) {
     return html`<img src="${fileURL(item)}" alt="" loading="lazy" data-thumb="${item.id}"
       ${draggable ? '' : html`draggable="false"`}>`;
   }
-  if (isVideo(item)) return html`<span class="film" aria-hidden="true">🎬</span>`;
+  if (isVideo(item)) return html`<span class="film">${filmIcon}</span>`;
   return html`<span class="ext">${extLabel(item.name)}</span>`;
 }
 
@@ -18,7 +19,7 @@ function textRow(item) {
   const out = item.dir === 'out';
   return html`
     <div class="row ${isFresh(item) ? 'fresh' : ''}" data-key="${item.id}">
-      <div class="thumb pencil" aria-hidden="true">✎</div>
+      <div class="thumb pencil">${textIcon}</div>
       <div class="meta">
         <div class="text clamp3">${item.text}</div>
         <div class="sub">${fmtTime(item.time)}</div>

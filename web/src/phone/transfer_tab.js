@@ -1,6 +1,7 @@
 // The "Aktarım" tab: send files and text, take the PC clipboard, list what the PC offers.
 import { fmtTime } from '../core/format.js';
 import { html } from '../core/html.js';
+import { uploadIcon } from '../core/icons.js';
 import { page, state } from '../core/page.js';
 import { phoneRow } from './item_rows.js';
 import { isFresh, pendingFiles, phoneView } from './phone_state.js';
@@ -44,7 +45,7 @@ export function transferTab() {
   const pending = pendingFiles().length;
   return html`
     <button class="big-send" data-act="pickFiles">
-      <span class="big-icon" aria-hidden="true">⇪</span>
+      <span class="big-icon">${uploadIcon}</span>
       <span><b>Fotoğraf, video, dosya gönder</b><small>Galeri, kamera veya Dosyalar'dan seçin</small></span>
     </button>
     <input type="file" id="phoneFiles" multiple hidden data-change="phoneFilesChosen">
