@@ -418,6 +418,16 @@ TEST_F(MdnsNamespaces, DigGetsTheAddressOfItsSubnet) {
   }
 }
 
+TEST_F(MdnsNamespaces, AvahiResolvesTheName) {
+  if (run("command -v avahi-daemon && command -v avahi-resolve-host-name && "
+          "command -v dbus-daemon") != 0) {
+    GTEST_SKIP() << "avahi-daemon, avahi-utils or dbus is not installed";
+  }
+  const auto script = std::filesystem::path(__FILE__).parent_path() / "avahi_resolve.sh";
+  EXPECT_EQ(output(script.string() + " " + querierNsB + " RaVo.local 2>&1"),
+            "ravo.local\t10.213.2.1\n");
+}
+
 TEST_F(MdnsNamespaces, SenderOfAnUnknownNetworkGetsOnlyTheBestMulticast) {
   Querier stranger(querierNsA, strangerA, mdnsPort);
   Querier strangerLegacy(querierNsA, strangerA, 0);
