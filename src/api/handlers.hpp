@@ -10,7 +10,7 @@ using http::Exchange;
 template <class T>
 using Task = boost::asio::awaitable<T>;
 
-Task<void> handleIndex(Context& ctx, Exchange& ex, bool secure);
+Task<void> handleIndex(Context& ctx, Exchange& ex);
 Task<void> handleServiceWorker(Context& ctx, Exchange& ex);
 Task<void> handleStatic(Context& ctx, Exchange& ex, std::string_view file);
 Task<void> handlePing(Context& ctx, Exchange& ex);

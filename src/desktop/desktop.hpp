@@ -44,6 +44,9 @@ class Desktop {
 
   // --- what the start sequence needs ---
 
+  // The elevated firewall mode ("--firewall"): adds the rules; the result is the exit status.
+  virtual int addFirewallRules() = 0;
+
   // Firewall question at start (only where one can be asked); Send To entry (in the background).
   virtual void ensureFirewall() = 0;
   virtual void ensureSendTo() = 0;

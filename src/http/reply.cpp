@@ -8,8 +8,13 @@ namespace ravo::http {
 
 asio::awaitable<void> reply(Exchange& ex, int status, std::string_view body) {
   ex.responseHeaders().remove("Content-Length");
-  if (co_await ex.writeHead(status, body.size())) co_return;
-  if (!body.empty() && co_await ex.writeBody(body)) co_return;
+  // g++ 12 miscompiles co_await inside a condition: await into a variable first.
+  error_code ec = co_await ex.writeHead(status, body.size());
+  if (ec) co_return;
+  if (!body.empty()) {
+    ec = co_await ex.writeBody(body);
+    if (ec) co_return;
+  }
   co_await ex.finish();
 }
 

@@ -12,6 +12,8 @@
 
 namespace ravo::test {
 
+namespace asio = boost::asio;
+
 class FakeExchange : public http::Exchange {
  public:
   explicit FakeExchange(http::Request request, std::vector<std::string> bodyChunks = {},

@@ -1,0 +1,85 @@
+// The whole state in one document, and the long poll on it.
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <charconv>
+
+#include "api/access_guard.hpp"
+#include "api/handlers.hpp"
+#include "http/reply.hpp"
+#include "http/url.hpp"
+
+namespace ravo::api {
+namespace {
+
+constexpr auto kLongestWait = std::chrono::seconds(20);
+
+// A signed base-10 64-bit integer; 0 when absent or malformed.
+std::int64_t versionParam(std::string_view rawQuery) {
+  const auto text = http::queryValue(rawQuery, "v");
+  if (!text || text->empty()) return 0;
+  std::string_view digits = *text;
+  if (digits.front() == '+') digits.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
+  return value;
+}
+
+boost::json::value addressList(const std::vector<net::IfIP>& ips) {
+  if (ips.empty()) return nullptr;
+  boost::json::array list;
+  for (const auto& ip : ips) list.push_back(boost::json::object{{"name", ip.Name}, {"ip", ip.IP}});
+  return list;
+}
+
+}  // namespace
+
+Task<void> handleState(Context& ctx, Exchange& ex) {
+  const std::int64_t v = versionParam(ex.request().rawQuery);
+  auto first = ctx.store.snapshot();
+  if (v == first.version && http::queryValue(ex.request().rawQuery, "wait") == "1") {
+    const auto woke = co_await first.signal->wait(kLongestWait);
+    // The client went away: nobody reads the answer.
+    if (woke == ChangeSignal::WaitResult::cancelled || ex.cancelled()) co_return;
+  }
+  first = {};
+  auto now = ctx.store.snapshot();
+  auto [phoneSeen, clip] = ctx.store.withLock(
+      [](HistoryStore::Locked& locked) { return std::pair(locked.phoneSeen(), locked.pcClip()); });
+  const Config config = ctx.config.get();
+  if (!config.WatchPCClip) clip = PCClip{};
+
+  boost::json::array items;
+  for (const Item& item : now.items) items.push_back(itemClientJson(item));
+
+  // Keys in ascending order, as every map-shaped reply.
+  boost::json::object doc;
+  if (isLoopback(ex.request())) {
+    doc["info"] = boost::json::object{
+        {"firewall", config.FirewallFor == ctx.exePath.string()},
+        {"host", config.Host + ".local"},
+        {"httpsPort", config.Port + 1},
+        {"ips", addressList(ctx.localIPs())},
+        {"port", config.Port},
+        {"saveDir", config.SaveDir},
+        {"token", config.Token},
+    };
+  }
+  doc["items"] = std::move(items);
+  doc["now"] = nowMs();
+  doc["pcClip"] = clip.text;
+  doc["pcClipTime"] = clip.time;
+  doc["phoneSeen"] = phoneSeen;
+  if (isLoopback(ex.request())) {
+    doc["settings"] = boost::json::object{
+        {"autoClipToPC", config.AutoClipToPC},
+        {"autostart", !ctx.desktop.autostartValue().empty()},
+        {"notify", config.Notify},
+        {"watchPCClip", config.WatchPCClip},
+    };
+  }
+  doc["v"] = now.version;
+  co_await http::jsonOut(ex, doc);
+}
+
+}  // namespace ravo::api

@@ -1,0 +1,72 @@
+// The page, the service worker, the icons and the QR library, and the identification route.
+#include <boost/json/object.hpp>
+
+#include "api/handlers.hpp"
+#include "api/web_assets.hpp"
+#include "http/reply.hpp"
+#include "http/type_table.hpp"
+#include "http/url.hpp"
+#include "util/token.hpp"
+
+namespace ravo::api {
+namespace {
+
+// Ten years, as long as a pairing lasts.
+constexpr std::string_view kCookieMaxAge = "315360000";
+
+Task<void> sendAsset(Exchange& ex, std::string_view name) {
+  const auto bytes = webAsset(name);
+  if (!bytes) {
+    co_await http::replyError(ex, 404, "404 page not found");
+    co_return;
+  }
+  co_await http::reply(ex, 200, *bytes);
+}
+
+}  // namespace
+
+Task<void> handleIndex(Context& ctx, Exchange& ex) {
+  const http::Request& request = ex.request();
+  if (request.path != "/" && request.path != "/index.html") {
+    co_await http::replyError(ex, 404, "404 page not found");
+    co_return;
+  }
+  const std::string token = ctx.config.get().Token;
+  if (auto k = http::queryValue(request.rawQuery, "k"); k && sameSecret(*k, token)) {
+    // HttpOnly: other pages on this host (cookies ignore the port) must not read the key.
+    std::string cookie = "k=" + token + "; Path=/; Max-Age=" + std::string(kCookieMaxAge) + "; SameSite=Lax; HttpOnly";
+    if (request.secure) cookie += "; Secure";
+    ex.responseHeaders().add("Set-Cookie", cookie);
+  }
+  ex.responseHeaders().set("Content-Type", "text/html; charset=utf-8");
+  ex.responseHeaders().set("Cache-Control", "no-cache");
+  co_await sendAsset(ex, "index.html");
+}
+
+Task<void> handleServiceWorker(Context&, Exchange& ex) {
+  ex.responseHeaders().set("Content-Type", "text/javascript; charset=utf-8");
+  ex.responseHeaders().set("Cache-Control", "no-cache");
+  co_await sendAsset(ex, "sw.js");
+}
+
+Task<void> handleStatic(Context&, Exchange& ex, std::string_view file) {
+  if (!webAsset(file)) {
+    co_await http::replyError(ex, 404, "404 page not found");
+    co_return;
+  }
+  ex.responseHeaders().set("Content-Type", http::typeByExtension(http::extensionOf(file)));
+  ex.responseHeaders().set("Cache-Control", "max-age=86400");
+  co_await sendAsset(ex, file);
+}
+
+Task<void> handlePing(Context& ctx, Exchange& ex) {
+  ex.responseHeaders().set("Access-Control-Allow-Origin", "*");
+  ex.responseHeaders().set("Cache-Control", "no-store");
+  boost::json::object reply;
+  reply["app"] = "ravo";
+  reply["host"] = ctx.config.get().Host + ".local";
+  reply["pc"] = ctx.computerName;
+  co_await http::jsonOut(ex, reply);
+}
+
+}  // namespace ravo::api

@@ -1,0 +1,16 @@
+#include "app/first_run.hpp"
+
+namespace ravo {
+
+void ensureAutostartFirstRun(ConfigStore& config, Desktop& desktop, const std::filesystem::path& exe) {
+  if (!config.get().FirstRunDone) {
+    desktop.setAutostart(true);
+    config.update([](Config& c) { c.FirstRunDone = true; });
+    config.save();
+    return;
+  }
+  const std::string value = desktop.autostartValue();
+  if (!value.empty() && value.find(exe.string()) == std::string::npos) desktop.setAutostart(true);
+}
+
+}  // namespace ravo

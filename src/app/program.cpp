@@ -1,0 +1,118 @@
+#include "app/program.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cstdio>
+#include <thread>
+
+#include "api/context.hpp"
+#include "api/routes.hpp"
+#include "app/config.hpp"
+#include "app/first_run.hpp"
+#include "app/secure_listener.hpp"
+#include "app/single_instance.hpp"
+#include "desktop/headless/headless_desktop.hpp"
+#include "http/server.hpp"
+#include "http/type_table.hpp"
+#include "net/mdns_responder.hpp"
+#include "platform/folders.hpp"
+#include "platform/process.hpp"
+#include "util/log.hpp"
+
+namespace ravo {
+namespace {
+
+constexpr int kHandOverProbes = 20;
+constexpr auto kHandOverProbePause = std::chrono::milliseconds(500);
+constexpr auto kPcViewDelay = std::chrono::milliseconds(300);
+
+std::string pcViewAddress(const Config& config) {
+  return "http://127.0.0.1:" + std::to_string(config.Port) + "/?pc=1&k=" + config.Token;
+}
+
+// Hand-over mode: make sure an instance runs, then give it the paths.
+int handOver(const ConfigStore& configStore, const std::vector<std::string>& paths) {
+  const Config config = configStore.get();
+  const auto port = static_cast<std::uint16_t>(config.Port);
+  if (!alreadyRunning(port)) {
+    startDetached(exePath(), {"--tray"});
+    for (int probe = 0; probe < kHandOverProbes; ++probe) {
+      if (alreadyRunning(port)) break;
+      std::this_thread::sleep_for(kHandOverProbePause);
+    }
+  }
+  sendPathsToRunning(port, config.Token, paths);
+  return 0;
+}
+
+unsigned ioThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& args) {
+  const std::string mode = args.empty() ? "" : args.front();
+  http::initTypeTable("/etc/mime.types");
+
+  ConfigStore configStore(appDataDir(), downloadsDir());
+  HeadlessDesktop desktop;
+
+  if (mode == "--firewall") return desktop.addFirewallRules();
+
+  configStore.load();
+  if (mode == "--send") return handOver(configStore, std::vector<std::string>(args.begin() + 1, args.end()));
+
+  const bool tray = mode == "--tray";
+  const Config config = configStore.get();
+  if (alreadyRunning(static_cast<std::uint16_t>(config.Port))) {
+    desktop.openAppWindow(pcViewAddress(config));
+    return 0;
+  }
+
+  openLogFile(configStore.dataDir() / "ravo.log");
+
+  const auto exe = exePath();
+  desktop.ensureFirewall();
+  ensureAutostartFirstRun(configStore, desktop, exe);
+  desktop.ensureSendTo();
+
+  boost::asio::io_context io;
+  HistoryStore store(configStore.dataDir(), makeTimerDelayedCall(io.get_executor()));
+  store.loadItems();
+
+  api::Context ctx{configStore, store, desktop, computerName(), exe, net::localIPs, {}};
+
+  auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
+  if (!listener) {
+    desktop.showError(std::to_string(config.Port) + " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n" +
+                      listener.error().message());
+    return 0;
+  }
+  boost::asio::co_spawn(io, http::serveHttp(std::move(*listener), [mux = api::newMux(ctx)](http::Exchange& ex) {
+    return mux.serve(ex);
+  }, {}), [](std::exception_ptr, boost::system::error_code ec) { logLine("http: " + ec.message()); });
+
+  startSecureListener(io, ctx);
+  net::startMdns(io.get_executor(), config.Host);
+  desktop.startClipboardWatcher([&store](std::string text) { store.setPCClip(std::move(text)); });
+
+  boost::asio::steady_timer openPcView(io, kPcViewDelay);
+  if (!tray) {
+    openPcView.async_wait([&](boost::system::error_code ec) {
+      if (!ec) desktop.openAppWindow(pcViewAddress(configStore.get()));
+    });
+  }
+
+  std::vector<std::jthread> ioThreads;
+  for (unsigned i = 0; i < ioThreadCount(); ++i) ioThreads.emplace_back([&io] { io.run(); });
+
+  desktop.runTray([&store] {
+    store.persist();
+    std::fflush(nullptr);
+    // Threads still serve requests: end here rather than unwind under them.
+    std::_Exit(0);
+  });
+  return 0;
+}
+
+}  // namespace ravo

@@ -1,0 +1,20 @@
+#pragma once
+// Starting another copy of the program, and waiting for the signal to end.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ravo {
+
+// Starts `program` with `args`, detached from this process (own session, no waiting); false
+// when it could not be started.
+bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// Blocks SIGINT and SIGTERM in this thread and the threads it starts afterwards, so that
+// waitForTerminationSignal receives them. Call first thing in main.
+void blockTerminationSignals();
+
+// Returns when the process is asked to end (SIGINT, SIGTERM; Ctrl+C or close on Windows).
+void waitForTerminationSignal();
+
+}  // namespace ravo
