@@ -418,6 +418,19 @@ TEST_F(MdnsNamespaces, DigGetsTheAddressOfItsSubnet) {
   }
 }
 
+TEST_F(MdnsNamespaces, FailedReceiveDropsOnlyThatDatagram) {
+  // Larger than the receive buffer: the read fails, and the socket must go on answering.
+  Querier legacy(querierNsA, {0, 0, 0, 0}, 0);
+  ASSERT_TRUE(legacy.ready());
+  Bytes oversized = query(1, question("ravo.local", dnsTypeA));
+  oversized.resize(9500);
+  legacy.send(oversized, responderA);
+  legacy.send(query(2, question("ravo.local", dnsTypeA)), responderA);
+  auto answer = legacy.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->bytes[1], 2);
+}
+
 TEST_F(MdnsNamespaces, AvahiResolvesTheName) {
   if (run("command -v avahi-daemon && command -v avahi-resolve-host-name && "
           "command -v dbus-daemon") != 0) {
