@@ -1,0 +1,52 @@
+#include "http/byte_ranges.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ravo::http {
+namespace {
+
+using Kind = RangeRequest::Kind;
+
+TEST(ByteRanges, ParsesAsRfc9110Defines) {
+  struct Case {
+    std::string_view header;
+    std::uint64_t size;
+    Kind kind;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;  // start, length
+  };
+  const Case cases[] = {
+      {"", 10, Kind::whole, {}},
+      {"bytes=0-1", 10, Kind::ranges, {{0, 2}}},
+      {"Bytes=0-1", 10, Kind::ranges, {{0, 2}}},
+      {"bytes=5-", 10, Kind::ranges, {{5, 5}}},
+      {"bytes=-3", 10, Kind::ranges, {{7, 3}}},
+      {"bytes=-30", 10, Kind::ranges, {{0, 10}}},
+      {"bytes=8-100", 10, Kind::ranges, {{8, 2}}},
+      {"bytes=0-0, 2-3 ,-1", 10, Kind::ranges, {{0, 1}, {2, 2}, {9, 1}}},
+      {"bytes=10-", 10, Kind::unsatisfiable, {}},
+      {"bytes=10-20, 30-", 10, Kind::unsatisfiable, {}},
+      {"bytes=-0", 10, Kind::unsatisfiable, {}},
+      {"bytes=10-5", 10, Kind::unsatisfiable, {}},
+      {"bytes=20-,1-2", 10, Kind::ranges, {{1, 2}}},
+      {"bytes=0-5,3-9", 10, Kind::whole, {}},  // longer than the file together
+      {"bytes=0-", 0, Kind::whole, {}},        // an empty file ignores Range
+      {"bytes=5-2", 10, Kind::malformed, {}},
+      {"bytes=x-2", 10, Kind::malformed, {}},
+      {"bytes=1", 10, Kind::malformed, {}},
+      {"bytes=", 10, Kind::malformed, {}},
+      {"bytes=+1-2", 10, Kind::malformed, {}},
+      {"items=0-1", 10, Kind::malformed, {}},
+      {"bytes=0-99999999999999999999999", 10, Kind::malformed, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const RangeRequest r = parseRange(c.header, c.size);
+    EXPECT_EQ(r.kind, c.kind);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> got;
+    for (const auto& br : r.ranges) got.emplace_back(br.start, br.length);
+    EXPECT_EQ(got, c.ranges);
+  }
+}
+
+}  // namespace
+}  // namespace ravo::http
