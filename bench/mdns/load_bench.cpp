@@ -116,8 +116,10 @@ int main(int argc, char** argv) {
   const double cpuBeforeLoad = cpuSeconds();
   const double rate = answeredPerSecond(querier, loadSeconds);
   const double loadCpu = cpuSeconds() - cpuBeforeLoad;
-  std::printf("answered per second, one socket: %.0f (CPU of querier and responder together: %.2f s over %.1f s)\n", rate,
-              loadCpu, loadSeconds);
+  std::printf(
+      "answered per second, one socket: %.0f (CPU of querier and responder together: %.2f s over "
+      "%.1f s)\n",
+      rate, loadCpu, loadSeconds);
   std::fflush(stdout);
 
   const double cpuBeforeIdle = cpuSeconds();

@@ -82,6 +82,8 @@ void logFailure(std::exception_ptr failure) {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
     logLine(std::string("mdns: ") + error.what());
+  } catch (...) {
+    logLine("mdns: unknown failure");
   }
 }
 
