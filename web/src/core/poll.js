@@ -36,12 +36,20 @@ class Loop {
   }
 }
 
+// While offline the page asks as if it knew nothing: a program that restarted counts its
+// versions from 1 again and could otherwise hold the request for 20 s on a matching number,
+// keeping the offline banner up although the PC is back.
+function versionToSend() {
+  return state.offline ? 0 : state.v;
+}
+
 async function fetchState(loop) {
   const controller = new AbortController();
   loop.request = controller;
-  const timer = setTimeout(() => controller.abort(), stateTimeout(state.v));
+  const v = versionToSend();
+  const timer = setTimeout(() => controller.abort(), stateTimeout(v));
   try {
-    const res = await fetch(withK(`/api/state?wait=1&v=${state.v}`), {
+    const res = await fetch(withK(`/api/state?wait=1&v=${v}`), {
       cache: 'no-store',
       signal: controller.signal,
     });
