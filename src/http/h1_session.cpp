@@ -115,7 +115,8 @@ class H1Exchange final : public Exchange {
     declaredLength_ = length;
     chunked_ = bodyAllowed_ && !length && request_.version >= 11;
     if (bodyAllowed_ && !length && !chunked_) closeAfter_ = true;  // HTTP/1.0: the close ends the body
-    if (!keepAlive_) closeAfter_ = true;
+    // An unread body is not read to its end: the connection closes after this response.
+    if (!keepAlive_ || !bodyDone_) closeAfter_ = true;
     ResponseHeadOptions options;
     options.contentLength = mayCarryLength ? length : std::nullopt;
     options.chunked = chunked_;
@@ -218,7 +219,8 @@ class H1Exchange final : public Exchange {
   // tells when the client goes away, and cancels the handler.
   void bodyFinished() {
     bodyDone_ = true;
-    if (peerWatchStarted_) return;
+    // Bytes of a pipelined next request are already here: it is read next, nothing to watch.
+    if (peerWatchStarted_ || buffer_.size() > 0) return;
     peerWatchStarted_ = true;
     peerWatchDone_.expires_at(Clock::time_point::max());
     auto space = buffer_.prepare(4096);

@@ -2,31 +2,170 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <thread>
 
 #include "http/loopback_client.hpp"
 #include "http/reply.hpp"
+#include "support/raw_client.hpp"
 
 namespace ravo::http {
 namespace {
 
-TEST(Http1Session, AnswersARequest) {
-  asio::io_context io;
-  auto acceptor = openListener(io, 0);
-  ASSERT_TRUE(acceptor);
-  const auto port = acceptor->local_endpoint().port();
-  asio::co_spawn(io, serveHttp(std::move(*acceptor), [](Exchange& ex) -> asio::awaitable<void> {
-    co_await reply(ex, 200, "hello " + ex.request().path);
-  }, {}), asio::detached);
-  std::thread server([&] { io.run(); });
-  auto r = requestLoopback(port, "GET", "/x", {}, "", std::chrono::seconds(5));
-  io.stop();
-  server.join();
-  ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(r->status, 200);
-  EXPECT_EQ(r->body, "hello /x");
+using namespace std::chrono_literals;
+
+// A listener on a free loopback port, served on its own thread.
+class TestServer {
+ public:
+  explicit TestServer(Handler handler, ServerOptions options = {}) {
+    auto acceptor = openListener(io_, 0);
+    EXPECT_TRUE(acceptor);
+    port_ = acceptor->local_endpoint().port();
+    asio::co_spawn(io_, serveHttp(std::move(*acceptor), std::move(handler), options), asio::detached);
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~TestServer() {
+    io_.stop();
+    thread_.join();
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  asio::io_context io_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+asio::awaitable<void> echoPath(Exchange& ex) { co_await reply(ex, 200, "path=" + ex.request().path); }
+
+TEST(Http1Session, DecodesTheTargetAndKeepsTheConnection) {
+  TestServer server(echoPath);
+  test::RawClient client(server.port());
+  client.send("GET /a%20b?k=1 HTTP/1.1\r\nHost: x\r\n\r\nGET /second HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string replies = client.readUntil("path=/second");
+  EXPECT_NE(replies.find("Content-Length: 9\r\n\r\npath=/a b"), std::string::npos) << replies;
+  EXPECT_NE(replies.find("path=/second"), std::string::npos) << replies;
+  EXPECT_FALSE(client.closed());
+}
+
+TEST(Http1Session, RefusesMalformedRequests) {
+  TestServer server(echoPath);
+  for (std::string_view request : {"GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n", "GET relative HTTP/1.1\r\n\r\n",
+                                   "NONSENSE\r\n\r\n"}) {
+    test::RawClient client(server.port());
+    client.send(request);
+    EXPECT_TRUE(client.waitForClose()) << request;
+    EXPECT_TRUE(client.received().starts_with("HTTP/1.1 400 ")) << request << client.received();
+  }
+}
+
+TEST(Http1Session, ClosesAConnectionWhoseHeadDoesNotArriveInTime) {
+  ServerOptions options;
+  options.headerTimeout = 200ms;
+  TestServer server(echoPath, options);
+  test::RawClient silent(server.port());
+  EXPECT_TRUE(silent.waitForClose());
+  test::RawClient slow(server.port());
+  slow.send("GET / HTTP/1.1\r\n");
+  EXPECT_TRUE(slow.waitForClose());
+  EXPECT_EQ(slow.received(), "");
+}
+
+TEST(Http1Session, AnIdleKeptConnectionHasNoTimeLimitUntilTheNextRequestStarts) {
+  ServerOptions options;
+  options.headerTimeout = 300ms;
+  TestServer server(echoPath, options);
+  test::RawClient client(server.port());
+  client.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n");
+  client.readUntil("path=/one");
+  // Idle well past the head limit: the connection stays.
+  EXPECT_FALSE(client.waitForClose(900ms));
+  client.send("GET /two HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_NE(client.readUntil("path=/two").find("path=/two"), std::string::npos);
+}
+
+TEST(Http1Session, StreamsTheBodyAndAnswersExpectContinue) {
+  std::atomic<std::size_t> bodyBytes = 0;
+  TestServer server([&](Exchange& ex) -> asio::awaitable<void> {
+    std::array<char, 1000> chunk;
+    for (;;) {
+      BodyRead r = co_await ex.readBody(chunk);
+      if (r.error || r.size == 0) break;
+      bodyBytes += r.size;
+    }
+    co_await reply(ex, 200, "got " + std::to_string(bodyBytes.load()));
+  });
+  test::RawClient client(server.port());
+  client.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\nExpect: 100-continue\r\n\r\n");
+  EXPECT_TRUE(client.readUntil("\r\n\r\n").starts_with("HTTP/1.1 100 Continue\r\n\r\n"));
+  client.send(std::string(300000, 'x'));
+  EXPECT_NE(client.readUntil("got 300000").find("got 300000"), std::string::npos);
+}
+
+TEST(Http1Session, ChunksAResponseOfUnknownLengthAndDropsTheBodyOfHead) {
+  TestServer server([](Exchange& ex) -> asio::awaitable<void> {
+    co_await ex.writeHead(200, std::nullopt);
+    co_await ex.writeBody(std::string_view("hello"));
+    co_await ex.writeBody(std::string_view(" world"));
+    co_await ex.finish();
+  });
+  test::RawClient client(server.port());
+  client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string chunked = client.readUntil("0\r\n\r\n");
+  EXPECT_NE(chunked.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
+  EXPECT_NE(chunked.find("\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"), std::string::npos) << chunked;
+
+  TestServer sized(echoPath);
+  test::RawClient head(sized.port());
+  head.send("HEAD /h HTTP/1.1\r\nHost: x\r\n\r\nGET /after HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string replies = head.readUntil("path=/after");
+  EXPECT_NE(replies.find("Content-Length: 7\r\n"), std::string::npos);
+  EXPECT_EQ(replies.find("path=/h"), std::string::npos) << replies;
+}
+
+TEST(Http1Session, ClosesAfterAnErrorSentBeforeTheBodyWasRead) {
+  TestServer server([](Exchange& ex) -> asio::awaitable<void> { co_await replyError(ex, 401, "no"); });
+  test::RawClient client(server.port());
+  client.send("POST /api/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\npartial body");
+  EXPECT_TRUE(client.waitForClose());
+  EXPECT_TRUE(client.received().starts_with("HTTP/1.1 401 Unauthorized\r\n")) << client.received();
+  EXPECT_NE(client.received().find("Connection: close\r\n"), std::string::npos);
+  EXPECT_TRUE(client.received().ends_with("\r\n\r\nno\n"));
+}
+
+TEST(Http1Session, AClientThatGoesAwayCancelsItsWaitingRequest) {
+  std::atomic<int> cancelled = 0;
+  std::atomic<int> started = 0;
+  TestServer server([&](Exchange& ex) -> asio::awaitable<void> {
+    asio::steady_timer wait(co_await asio::this_coro::executor, std::chrono::hours(1));
+    ++started;
+    auto [ec] = co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
+    if (ec == asio::error::operation_aborted && ex.cancelled()) ++cancelled;
+  });
+  {
+    test::RawClient client(server.port());
+    client.send("GET /api/state?wait=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    while (started == 0) std::this_thread::sleep_for(5ms);
+    client.close();
+  }
+  while (cancelled == 0) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(cancelled, 1);
+}
+
+TEST(Http1Session, AHandlerThatThrowsGetsA500) {
+  TestServer server([](Exchange&) -> asio::awaitable<void> {
+    throw std::runtime_error("boom");
+    co_return;
+  });
+  auto r = requestLoopback(server.port(), "GET", "/", {}, "", 5s);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
 }
 
 }  // namespace

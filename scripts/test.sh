@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Ravo with its tests and runs every test: C++ unit and integration tests (ctest), the web
+# page's unit tests and its browser tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default
+(cd web && node --test ../tests/web/unit/)
+node tests/web/run-browser-tests.mjs --ravo build/default/src/app/ravo
