@@ -87,4 +87,9 @@ export function installPhoneActions() {
     if (item) saveItem(item);
   });
   onAction('saveAll', () => saveAll());
+  onAction('copyUrl', async (el) => {
+    const url = el.dataset.url;
+    if (await copyText(url)) toast("✓ Kopyalandı — şimdi Kısayollar'a yapıştırın");
+    else alert(url);
+  });
 }

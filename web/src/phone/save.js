@@ -4,7 +4,7 @@ import { fileURL, replyError } from '../core/api.js';
 import { refreshCached } from '../core/cached.js';
 import { isImage } from '../core/format.js';
 import { openLightbox } from '../core/lightbox.js';
-import { cached, page, state } from '../core/page.js';
+import { page, state } from '../core/page.js';
 import { markSeen } from '../core/seen.js';
 import { toast } from '../core/toast.js';
 import { render } from '../core/view.js';
@@ -186,8 +186,4 @@ export async function saveAll() {
   } catch (err) {
     alert(`Kaydedilemedi: ${err.message}`);
   }
-}
-
-export function isCached(item) {
-  return cached.has(item.id);
 }
