@@ -85,7 +85,9 @@ asio::awaitable<void> redirect(Exchange& ex, const std::string& location) {
   if (get || ex.request().method == "HEAD") {
     ex.responseHeaders().set("Content-Type", "text/html; charset=utf-8");
   }
-  co_await reply(ex, 301, get ? "<a href=\"" + htmlEscape(location) + "\">Moved Permanently</a>.\n\n" : "");
+  std::string body;
+  if (get) body = "<a href=\"" + htmlEscape(location) + "\">Moved Permanently</a>.\n\n";
+  co_await reply(ex, 301, body);
 }
 
 }  // namespace

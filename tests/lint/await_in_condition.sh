@@ -1,12 +1,14 @@
 #!/bin/sh
-# g++ 12 miscompiles a coroutine whose if/while condition (or a && / || / ?: operand) awaits an
-# Asio awaitable: the frame's parameters are read as garbage and the program crashes. Await into a
-# variable first (`auto ok = co_await f(); if (!ok) ...`; `if (auto ec = co_await f())` is safe).
-# This check lists every such line under the given folders.
+# g++ 12 miscompiles coroutines in two shapes: an if/while condition (or a && / || / ?: operand)
+# that awaits an Asio awaitable reads the frame's parameters as garbage, and a ?: inside an awaited
+# call's arguments destroys its temporary twice. Await into a variable first
+# (`auto ok = co_await f(); if (!ok) ...`; `if (auto ec = co_await f())` is safe) and build
+# conditional arguments before the co_await. This check lists every such line.
 set -u
 found=$(grep -rnE --include='*.cpp' --include='*.hpp' \
   -e '\b(if|while) *\( *!? *co_await' \
   -e '(&&|\|\||\?) *!? *co_await' \
+  -e 'co_await [^;]*[^?]\? [^;]* : ' \
   "$@")
 if [ -n "$found" ]; then
   echo "co_await inside a condition (g++ 12 miscompiles it):"
