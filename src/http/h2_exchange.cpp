@@ -330,7 +330,9 @@ error_code Http2Exchange::checkLength(std::uint64_t more) {
 
 asio::awaitable<error_code> Http2Exchange::waitForRoom(std::size_t wanted) {
   while (responseOpen() && kOutboxLimit - std::min(outbox_.size(), kOutboxLimit) < wanted) {
-    if (!co_await waitForEvent(Clock::now() + link_.options().stallLimit)) {
+    // g++ 12 miscompiles co_await inside a condition: await into a variable first.
+    const bool moved = co_await waitForEvent(Clock::now() + link_.options().stallLimit);
+    if (!moved) {
       // The peer has left its window shut for the whole stall limit.
       resetStream(NGHTTP2_CANCEL);
       co_return make_error_code(asio::error::timed_out);
@@ -345,7 +347,8 @@ asio::awaitable<error_code> Http2Exchange::writeBody(std::span<const char> data)
   if (!bodyAllowed_ || data.empty()) co_return error_code{};
   if (auto ec = checkLength(data.size())) co_return ec;
   while (!data.empty()) {
-    if (auto ec = co_await waitForRoom(1)) co_return ec;
+    const error_code ec = co_await waitForRoom(1);
+    if (ec) co_return ec;
     const std::size_t n = std::min(data.size(), kOutboxLimit - outbox_.size());
     outbox_.append(data.first(n));
     written_ += n;
@@ -364,7 +367,8 @@ asio::awaitable<error_code> Http2Exchange::writeFile(const ReadOnlyFile& file, s
   while (length > 0) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(length, kMinFileRead));
-    if (auto ec = co_await waitForRoom(wanted)) co_return ec;
+    const error_code ec = co_await waitForRoom(wanted);
+    if (ec) co_return ec;
     const std::size_t room = std::min(kOutboxLimit - outbox_.size(), kMaxFileRead);
     const auto space =
         outbox_.prepare(static_cast<std::size_t>(std::min<std::uint64_t>(length, room)));

@@ -189,7 +189,8 @@ asio::awaitable<void> Http2Connection::writeLoop() {
       writeBuffer_.insert(writeBuffer_.end(), data, data + n);
     }
     if (!writeBuffer_.empty()) {
-      if (!co_await writeOut()) break;
+      const bool written = co_await writeOut();  // not in the condition: g++ 12 miscompiles that
+      if (!written) break;
       continue;
     }
     if (stopNow_ || (!nghttp2_session_want_read(session_) && !nghttp2_session_want_write(session_)))

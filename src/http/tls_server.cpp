@@ -100,7 +100,9 @@ asio::awaitable<void> serveConnection(tcp::socket socket,
   const auto remote = socket.remote_endpoint(ec);
   const std::string peer = ec ? std::string("an unknown address") : remote.address().to_string();
   TlsStream stream(std::move(socket), *context);
-  if (!co_await handshake(stream, deadline, peer)) co_return;
+  const bool established =
+      co_await handshake(stream, deadline, peer);  // g++ 12: not in a condition
+  if (!established) co_return;
   if (negotiatedHttp2(stream)) {
     co_await serveHttp2(stream, *handler, http2);
   } else {

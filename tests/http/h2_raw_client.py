@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""An HTTP/2 client that does what browsers do rarely and attackers often, for the session tests.
+
+usage: h2_raw_client.py PORT CA_FILE MODE
+  reset   start a long wait, reset its stream, then prove the connection still answers
+  unread  send bodies the server does not read, then an upload it counts, on one connection
+  rapid   open and reset streams, first a few, then as fast as possible until the server ends
+          the connection
+Prints one result line.
+"""
+import socket
+import ssl
+import sys
+
+import h2.config
+import h2.connection
+import h2.events
+
+
+class Client:
+    def __init__(self, port, ca_file):
+        context = ssl.create_default_context(cafile=ca_file)
+        context.set_alpn_protocols(["h2"])
+        raw = socket.create_connection(("127.0.0.1", port), timeout=60)
+        self.sock = context.wrap_socket(raw, server_hostname="127.0.0.1")
+        assert self.sock.selected_alpn_protocol() == "h2"
+        self.conn = h2.connection.H2Connection(h2.config.H2Configuration(client_side=True))
+        self.conn.initiate_connection()
+        self.flush()
+        self.bodies = {}
+        self.ended = set()
+        self.reset = set()
+        self.terminated = None
+
+    def flush(self):
+        data = self.conn.data_to_send()
+        if data:
+            self.sock.sendall(data)
+
+    def pump(self):
+        data = self.sock.recv(65536)
+        if not data:
+            raise ConnectionError("closed")
+        for event in self.conn.receive_data(data):
+            if isinstance(event, h2.events.DataReceived):
+                self.bodies[event.stream_id] = self.bodies.get(event.stream_id, b"") + event.data
+                self.conn.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
+            elif isinstance(event, h2.events.StreamEnded):
+                self.ended.add(event.stream_id)
+            elif isinstance(event, h2.events.StreamReset):
+                self.reset.add(event.stream_id)
+            elif isinstance(event, h2.events.ConnectionTerminated):
+                self.terminated = event.error_code
+        self.flush()
+
+    def request(self, method, path, end_stream=True):
+        sid = self.conn.get_next_available_stream_id()
+        headers = [(":method", method), (":path", path), (":scheme", "https"), (":authority", "127.0.0.1")]
+        self.conn.send_headers(sid, headers, end_stream=end_stream)
+        self.flush()
+        return sid
+
+    def send_body(self, sid, size):
+        chunk = b"x" * 16384
+        left = size
+        while left > 0 and sid not in self.reset and sid not in self.ended:
+            window = min(self.conn.local_flow_control_window(sid), self.conn.max_outbound_frame_size, left)
+            if window <= 0:
+                self.pump()
+                continue
+            self.conn.send_data(sid, chunk[:window])
+            left -= window
+            self.flush()
+        if sid not in self.reset and sid not in self.ended:
+            self.conn.end_stream(sid)
+            self.flush()
+
+    def response(self, sid):
+        while sid not in self.ended and sid not in self.reset:
+            self.pump()
+        return self.bodies.get(sid, b"").decode()
+
+
+def main():
+    port, ca_file, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    client = Client(port, ca_file)
+    if mode == "reset":
+        waiting = client.request("GET", "/wait")
+        # Answered after the wait's handler has started: both run in order on one strand.
+        client.response(client.request("GET", "/echo"))
+        client.conn.reset_stream(waiting)
+        client.flush()
+        print(client.response(client.request("GET", "/echo")))
+    elif mode == "unread":
+        for _ in range(6):
+            sid = client.request("POST", "/echo", end_stream=False)
+            client.send_body(sid, 2 << 20)
+            client.response(sid)
+        sid = client.request("POST", "/upload", end_stream=False)
+        client.send_body(sid, 8 << 20)
+        print(client.response(sid))
+    elif mode == "rapid":
+        # A few hundred resets are within the allowance: the connection still answers.
+        for _ in range(500):
+            client.conn.reset_stream(client.request("GET", "/wait"))
+        print(client.response(client.request("GET", "/echo")), end="; ")
+        try:
+            for _ in range(5000):
+                client.conn.reset_stream(client.request("GET", "/wait"))
+        except OSError:
+            pass  # the server has closed the connection under us
+        try:
+            while client.terminated is None:
+                client.pump()
+        except TimeoutError:
+            print("alive")
+            return
+        except (ConnectionError, OSError):
+            pass
+        print("ended")
+
+main()

@@ -1,0 +1,140 @@
+#include "http/tls_server.hpp"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "http/reply.hpp"
+#include "tls_test_server.hpp"
+#include "util/log.hpp"
+
+namespace ravo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+asio::awaitable<void> handleEcho(http::Exchange& ex) {
+  const auto& r = ex.request();
+  const std::string facts = r.method + " " + r.path + " " + r.rawQuery + " " + r.host + " " +
+                            std::to_string(r.version) + " " + (r.secure ? "secure" : "plain");
+  co_await http::reply(ex, 200, facts);
+}
+
+std::string curl(const TlsTestServer& server, const std::string& options, std::string_view path) {
+  return runCommand("curl -sS --max-time 30 --cacert " + server.caFile().string() + " " + options +
+                    " '" + server.url(path) + "'")
+      .output;
+}
+
+struct AlpnCase {
+  const char* curlOption;
+  const char* negotiated;  // curl's %{http_version}
+  const char* version;     // Request::version as the handler saw it
+};
+
+class AlpnTest : public ::testing::TestWithParam<AlpnCase> {};
+
+TEST_P(AlpnTest, ChoosesTheSessionAndFillsTheRequest) {
+  TlsTestServer server(handleEcho);
+  const auto& c = GetParam();
+  const std::string out =
+      curl(server, std::string(c.curlOption) + " -w ' %{http_version}'", "/a%20b/c?x=%41&y");
+  EXPECT_EQ(out, std::string("GET /a b/c x=%41&y 127.0.0.1:") + std::to_string(server.port()) +
+                     " " + c.version + " secure " + c.negotiated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, AlpnTest,
+                         ::testing::Values(AlpnCase{"--http2", "2", "20"},
+                                           AlpnCase{"--http1.1", "1.1", "11"},
+                                           AlpnCase{"--http2 --no-alpn", "1.1", "11"}));
+
+TEST(TlsServerTest, OffersTls12AsTheLowestVersion) {
+  TlsTestServer server(handleEcho);
+  const std::string base =
+      "curl -sS -o /dev/null -w '%{http_code}' --cacert " + server.caFile().string() + " ";
+  EXPECT_EQ(runCommand(base + "--tls-max 1.2 " + server.url("/")).output, "200");
+  EXPECT_EQ(runCommand(base + "--tlsv1.3 " + server.url("/")).output, "200");
+  EXPECT_NE(runCommand(base + "--tls-max 1.1 " + server.url("/") + " 2>/dev/null").output, "200");
+}
+
+class LogFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(openLogFile(scratch_ / "ravo.log")); }
+  std::string log() const { return readWholeFile(scratch_ / "ravo.log"); }
+  ScratchDir scratch_;
+};
+
+// A raw connection that sends `bytes` and then nothing. True when the server closed it within
+// the bound (the test's safety net, far above the shortened limit).
+bool serverClosesStalledConnection(std::uint16_t port, std::string_view bytes) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval bound{30, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  bool closed = false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    if (!bytes.empty()) ::send(fd, bytes.data(), bytes.size(), 0);
+    char buffer[256];
+    ssize_t n = 0;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+    }
+    closed = n == 0 || errno == ECONNRESET;
+  }
+  ::close(fd);
+  return closed;
+}
+
+TEST_F(LogFile, AStalledHandshakeIsClosedAtTheHeadLimit) {
+  http::ServerOptions options;
+  options.headerTimeout = 500ms;
+  TlsTestServer server(handleEcho, options);
+  // Nothing at all, and the first bytes of a ClientHello record.
+  EXPECT_TRUE(serverClosesStalledConnection(server.port(), ""));
+  EXPECT_TRUE(serverClosesStalledConnection(server.port(),
+                                            std::string_view("\x16\x03\x01\x02\x00\x01", 6)));
+  EXPECT_NE(log().find("https: TLS handshake with 127.0.0.1 did not finish in time"),
+            std::string::npos)
+      << log();
+  // The listener still serves.
+  EXPECT_EQ(runCommand("curl -sS -o /dev/null -w '%{http_code}' --cacert " +
+                       server.caFile().string() + " " + server.url("/"))
+                .output,
+            "200");
+}
+
+TEST_F(LogFile, FailedHandshakesAreLoggedBriefly) {
+  TlsTestServer server(handleEcho);
+  // A client that does not trust the certificate, and one that speaks plain HTTP to the port.
+  EXPECT_NE(runCommand("curl -sS " + server.url("/") + " 2>/dev/null").exitCode, 0);
+  runCommand("curl -sS --max-time 10 http://127.0.0.1:" + std::to_string(server.port()) +
+             "/ >/dev/null 2>&1");
+  const std::string text = log();
+  EXPECT_NE(text.find("https: TLS handshake with 127.0.0.1 failed: tlsv1 alert unknown ca"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("https: TLS handshake with 127.0.0.1 failed: http request"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("BEGIN"), std::string::npos);  // nothing of the certificate or key
+}
+
+TEST(TlsServerTest, AFailingCertificateSetupEndsServingWithItsError) {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(
+      io, asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  http::error_code result;
+  asio::co_spawn(
+      io,
+      http::serveHttps(std::move(acceptor), handleEcho, {},
+                       [](SSL_CTX*) { return make_error_code(boost::system::errc::io_error); }),
+      [&](std::exception_ptr, http::error_code ec) { result = ec; });
+  io.run();
+  EXPECT_EQ(result, make_error_code(boost::system::errc::io_error));
+}
+
+}  // namespace
+}  // namespace ravo::test
