@@ -4,7 +4,7 @@ import { installActions } from './core/actions.js';
 import { refreshCached } from './core/cached.js';
 import { captureInstallPrompt } from './core/install_prompt.js';
 import { loadSeen, restoreLocalCopy } from './core/local_copy.js';
-import { page, readFlags, seen, state } from './core/page.js';
+import { brokenThumbs, page, readFlags, seen, state } from './core/page.js';
 import { isPolling, poll, refresh } from './core/poll.js';
 import { toast } from './core/toast.js';
 import { render, setView } from './core/view.js';
@@ -12,7 +12,6 @@ import { installDropAndPaste } from './pc/drop_paste.js';
 import { installPCActions } from './pc/pc_actions.js';
 import { renderPC } from './pc/pc_view.js';
 import { installPhoneActions } from './phone/phone_actions.js';
-import { phoneView } from './phone/phone_state.js';
 import { renderPhone } from './phone/phone_view.js';
 import { installTrustActions } from './wizard/trust_screen.js';
 import { homeScreenStep, installHomeStepActions } from './wizard/home_step.js';
@@ -35,8 +34,8 @@ function watchBrokenThumbs() {
     'error',
     (event) => {
       const id = event.target?.dataset?.thumb;
-      if (!id || phoneView.brokenThumbs.has(id)) return;
-      phoneView.brokenThumbs.add(id);
+      if (!id || brokenThumbs.has(id)) return;
+      brokenThumbs.add(id);
       render();
     },
     true,
@@ -56,6 +55,7 @@ function start() {
   if (page.isPC) {
     installPCActions();
     installDropAndPaste();
+    watchBrokenThumbs();
     setView(renderPC);
   } else {
     installPhoneActions();

@@ -6,7 +6,6 @@ import {
   launchBrowser,
   pcContext,
   phoneContext,
-  screenshot,
   skipReason,
   startRavo,
   waitForToast,
@@ -98,36 +97,29 @@ describe('transfers between phone and PC view', { skip: skip || false }, () => {
     assert.ok(!names.includes('ikinci.bin'));
   });
 
-  test('text goes from the phone to the PC and back', async () => {
-    await phone.locator('#phoneText').fill('Telefondan <b>selam</b> & merhaba');
+  test('text goes from the phone to the PC and back, as text and never as markup', async () => {
+    const fromPhone = 'Telefondan <img src=x onerror="window.__ran=1"> & <b>selam</b>';
+    await phone.locator('#phoneText').fill(fromPhone);
     await phone.getByRole('button', { name: "PC'ye gönder" }).click();
     await waitForToast(phone, "✓ Metin PC'ye gönderildi");
     assert.equal(await phone.locator('#phoneText').inputValue(), '');
-    await pc.locator('.row .text', { hasText: 'Telefondan <b>selam</b> & merhaba' }).waitFor();
+    await pc.locator('.row .text', { hasText: fromPhone }).waitFor();
 
-    await pc.locator('#pcText').fill("PC'den telefona satır 1\nsatır 2");
+    // A draft in the phone's box survives the redraw that the PC's text causes.
+    await phone.locator('#phoneText').fill('yarım kalan taslak');
+    const fromPC = "PC'den telefona <script>window.__ran=2</script>\nsatır 2";
+    await pc.locator('#pcText').fill(fromPC);
     await pc.locator('#pcText').press('Control+Enter');
     await waitForToast(pc, '✓ Metin telefona gönderildi');
     assert.equal(await pc.locator('#pcText').inputValue(), '');
-    await pc.getByRole('button', { name: /^Telefona gönderilenler/ }).waitFor();
     assert.match(await pc.locator('.seg.on').textContent(), /Telefona gönderilenler/);
 
-    const row = phone.locator('.row.fresh .text', { hasText: "PC'den telefona satır 1" });
-    await row.waitFor();
+    await phone.locator('.row.fresh .text', { hasText: "PC'den telefona <script>" }).waitFor();
     assert.equal(await phone.locator('.tab .badge').first().textContent(), '1');
-  });
-
-  test('screenshots of both views', async () => {
-    await ravo.post('/api/text', { text: 'Toplantı 15:30’da, salon B', to: 'phone' });
-    await phone.locator('.row .text', { hasText: 'Toplantı' }).waitFor();
-    await phone.evaluate(() => window.scrollTo(0, 0));
-    await screenshot(phone, 'phone-light.png');
-    await pc.getByRole('button', { name: /^Telefondan gelenler/ }).click();
-    await screenshot(pc, 'pc-view.png');
-
-    const dark = await (await phoneContext(browser, 'iPhone 13', { colorScheme: 'dark' })).newPage();
-    await dark.goto(ravo.phoneURL());
-    await dark.getByText('PC bağlı').waitFor();
-    await screenshot(dark, 'phone-dark.png');
+    assert.equal(await phone.locator('#phoneText').inputValue(), 'yarım kalan taslak');
+    for (const view of [phone, pc]) {
+      assert.equal(await view.evaluate(() => window.__ran), undefined);
+      assert.equal(await view.locator('.row img[src="x"], .row script').count(), 0);
+    }
   });
 });

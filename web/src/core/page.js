@@ -54,6 +54,9 @@ export const seen = new Set();
 // Ids whose file sits in the service worker's files cache.
 export const cached = new Set();
 
+// Ids whose thumbnail failed to load; they show the extension label instead.
+export const brokenThumbs = new Set();
+
 export function readFlags() {
   Object.assign(page, parseQuery(location.search));
   page.standalone =

@@ -2,10 +2,13 @@
 import { fileURL } from '../core/api.js';
 import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
 import { html } from '../core/html.js';
+import { brokenThumbs } from '../core/page.js';
 import { filmIcon, textIcon } from '../core/icons.js';
 
 function thumb(item) {
-  if (isImage(item)) return html`<img src="${fileURL(item)}" alt="" loading="lazy" draggable="false">`;
+  if (isImage(item) && !brokenThumbs.has(item.id)) {
+    return html`<img src="${fileURL(item)}" alt="" loading="lazy" draggable="false" data-thumb="${item.id}">`;
+  }
   if (isVideo(item)) return html`<span class="film">${filmIcon}</span>`;
   return html`<span class="ext">${extLabel(item.name)}</span>`;
 }

@@ -3,13 +3,12 @@ import { fileURL } from '../core/api.js';
 import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
 import { html } from '../core/html.js';
 import { filmIcon, textIcon } from '../core/icons.js';
-import { cached, seen } from '../core/page.js';
+import { brokenThumbs, cached, seen } from '../core/page.js';
 import { isAvailable, isFresh, phoneView } from './phone_state.js';
 
-export function thumb(item, { draggable = true } = {}) {
-  if (isImage(item) && !phoneView.brokenThumbs.has(item.id) && isAvailable(item)) {
-    return html`<img src="${fileURL(item)}" alt="" loading="lazy" data-thumb="${item.id}"
-      ${draggable ? '' : html`draggable="false"`}>`;
+function thumb(item) {
+  if (isImage(item) && !brokenThumbs.has(item.id) && isAvailable(item)) {
+    return html`<img src="${fileURL(item)}" alt="" loading="lazy" data-thumb="${item.id}">`;
   }
   if (isVideo(item)) return html`<span class="film">${filmIcon}</span>`;
   return html`<span class="ext">${extLabel(item.name)}</span>`;

@@ -9,7 +9,6 @@ export const phoneView = {
   // ids whose file is in memory but whose share sheet the browser refused (tap too long ago)
   ready: new Set(),
   saveAllLabel: '',
-  brokenThumbs: new Set(),
 };
 
 export function isFresh(item) {
