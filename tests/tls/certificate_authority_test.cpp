@@ -4,11 +4,13 @@
 #include <openssl/pem.h>
 
 #include <functional>
+#include <sstream>
 
 #include "tls/leaf_certificate.hpp"
 #include "tls/pem_codec.hpp"
 #include "tls/x509_fields.hpp"
 #include "tls_test_support.hpp"
+#include "util/log.hpp"
 
 namespace ravo::tls {
 namespace {
@@ -243,6 +245,31 @@ TEST(CertificateAuthority, AnUnwritableFolderStillGivesAWorkingAuthority) {
   ASSERT_TRUE(authority);
   EXPECT_FALSE(authority->der().empty());
   EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(CertificateAuthority, LogLinesNeverCarryTheKey) {
+  test::ScratchFolder dir;
+  ASSERT_TRUE(openLogFile(dir / "ravo.log"));
+  mustLoad(dir.path(), "MY-PC", Clock::now());
+  const std::string firstKey = readFile(dir / "ca-key.pem");
+  // A key that does not match, then a folder that cannot be written: both are logged.
+  test::ScratchFolder other;
+  mustLoad(other.path(), "OTHER", Clock::now());
+  fs::copy_file(other / "ca-key.pem", dir / "ca-key.pem", fs::copy_options::overwrite_existing);
+  mustLoad(dir.path(), "MY-PC", Clock::now());
+  mustLoad(dir / "missing", "MY-PC", Clock::now());
+
+  const std::string log = readFile(dir / "ravo.log");
+  EXPECT_NE(log.find("ca-key.pem does not belong to ca.pem"), std::string::npos) << log;
+  EXPECT_EQ(log.find("PRIVATE KEY"), std::string::npos) << log;
+  for (const std::string& key :
+       {firstKey, readFile(other / "ca-key.pem"), readFile(dir / "ca-key.pem")}) {
+    std::istringstream lines(key);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("-----")) continue;
+      EXPECT_EQ(log.find(line), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace
