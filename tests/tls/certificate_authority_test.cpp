@@ -247,6 +247,15 @@ TEST(CertificateAuthority, AnUnwritableFolderStillGivesAWorkingAuthority) {
   EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
+TEST(CertificateAuthority, LongAndNonAsciiComputerNamesAreKeptWhole) {
+  test::ScratchFolder dir;
+  const std::string name = "ÇALIŞMA-" + std::string(55, 'X');  // a 63-byte host name
+  auto authority = mustLoad(dir.path(), name, Clock::now());
+  ASSERT_TRUE(authority);
+  EXPECT_EQ(test::nameEntry(X509_get_subject_name(authority->certificate()), NID_commonName),
+            "Ravo Yerel Sertifika (" + name + ")");
+}
+
 TEST(CertificateAuthority, LogLinesNeverCarryTheKey) {
   test::ScratchFolder dir;
   ASSERT_TRUE(openLogFile(dir / "ravo.log"));

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// The fake exchange names asio unqualified.
-namespace ravo::test {
-namespace asio = boost::asio;
-}
+#include "desktop/fake/fake_desktop.hpp"
 #include "support/fake_exchange.hpp"
 #include "tls/certificate_authority.hpp"
 #include "tls/pem_codec.hpp"
@@ -14,29 +11,6 @@ namespace asio = boost::asio;
 
 namespace ravo::api {
 namespace {
-
-// The download routes never reach the desktop.
-class UnusedDesktop : public Desktop {
- public:
-  void ignoreNextClip(std::string_view) override {}
-  std::string setClipboardText(std::string_view) override { return {}; }
-  std::string setClipboardFiles(const std::vector<std::filesystem::path>&) override { return {}; }
-  void notify(const Balloon&) override {}
-  bool shellExec(std::string_view, std::string_view, std::string_view, int) override {
-    return false;
-  }
-  void revealInExplorer(const std::filesystem::path&) override {}
-  std::string autostartValue() override { return {}; }
-  void setAutostart(bool) override {}
-  bool requestFirewall() override { return false; }
-  int addFirewallRules() override { return 0; }
-  void ensureFirewall() override {}
-  void ensureSendTo() override {}
-  void openAppWindow(std::string_view) override {}
-  void showError(std::string_view) override {}
-  void startClipboardWatcher(std::function<void(std::string)>) override {}
-  void runTray(std::function<void()>) override {}
-};
 
 class NoWrites : public DelayedCall {
  public:
@@ -62,7 +36,7 @@ class TrustRoutesTest : public testing::Test {
   test::ScratchFolder folder;
   ConfigStore config{folder.path(), folder.path()};
   HistoryStore store{folder.path(), std::make_unique<NoWrites>()};
-  UnusedDesktop desktop;
+  FakeDesktop desktop;
   Context ctx{config, store, desktop, "Ev & <PC>", {}, net::localIPs, {}};
 };
 
@@ -106,6 +80,7 @@ TEST_F(TrustRoutesTest, WithoutAnAuthorityBothRoutesAnswer503) {
     EXPECT_FALSE(ex.responseHeaders().has("Content-Disposition"));
     EXPECT_EQ(ex.body, "sertifika hazır değil\n");
   }
+  EXPECT_TRUE(desktop.calls().empty());
 }
 
 }  // namespace
