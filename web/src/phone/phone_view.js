@@ -8,13 +8,14 @@ import { transferTab } from './transfer_tab.js';
 import { setupTab } from './setup_tab.js';
 import { isFresh, phoneView } from './phone_state.js';
 
+// A phone that never had a key is asked to pair, not told that its key changed.
 function pairingScreen() {
   return html`
     <div class="pairing">
       <img src="/icon.png" alt="" class="app-icon">
       <h1>Ravo'a bağlanın</h1>
       <p>PC'de Ravo penceresini açın ve ekrandaki QR kodu telefonunuzun kamerasıyla okutun.</p>
-      ${state.unauth
+      ${state.unauth && page.key
         ? html`<div class="box bad">Eşleştirme anahtarı değişmiş. QR kodu yeniden okutun.</div>`
         : ''}
     </div>`;
