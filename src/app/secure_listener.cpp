@@ -1,6 +1,11 @@
 #include "app/secure_listener.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+
+#include "api/routes.hpp"
+#include "http/tls_server.hpp"
 #include "tls/certificate_authority.hpp"
+#include "tls/leaf_source.hpp"
 #include "util/log.hpp"
 
 namespace ravo {
@@ -12,7 +17,24 @@ void startSecureListener(boost::asio::io_context& io, api::Context& ctx) {
     return;
   }
   ctx.authority.set(*authority);
-  (void)io;
+
+  const Config config = ctx.config.get();
+  auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port + 1));
+  if (!listener) {
+    logLine("https: " + listener.error().message());
+    return;
+  }
+  auto leaves = std::make_shared<tls::LeafSource>(*authority, config.Host, ctx.computerName, ctx.localIPs);
+  auto certificates = [leaves](SSL_CTX* sslContext) {
+    tls::installLeafSource(sslContext, leaves);
+    return http::error_code{};
+  };
+  boost::asio::co_spawn(
+      io,
+      http::serveHttps(
+          std::move(*listener), [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {},
+          certificates),
+      [](std::exception_ptr, boost::system::error_code ec) { logLine("https: " + ec.message()); });
 }
 
 }  // namespace ravo

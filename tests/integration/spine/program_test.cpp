@@ -1,0 +1,121 @@
+// The program as a user starts it: modes, the single instance, hand-over, the log, the exit.
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <dirent.h>
+
+#include "support/ravo_process.hpp"
+
+namespace ravo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool startsWithTimestamp(std::string_view line) {
+  // "YYYY/MM/DD hh:mm:ss "
+  if (line.size() < 20) return false;
+  for (std::size_t i : {4u, 7u}) {
+    if (line[i] != '/') return false;
+  }
+  return line[10] == ' ' && line[13] == ':' && line[16] == ':' && line[19] == ' ';
+}
+
+// Processes started detached by the program under test are not our children: find them by the
+// data folder in their environment.
+void killProgramsUsing(const std::filesystem::path& root) {
+  const std::string marker = "APPDATA=" + (root / "appdata").string();
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string env = readFile(entry.path() / "environ");
+    if (env.find(marker + '\0') != std::string::npos) kill(std::stoi(name), SIGTERM);
+  }
+}
+
+TEST(Program, FirstStartServesWritesItsFilesAndEndsCleanly) {
+  RavoProcess ravo;
+  writeFile(ravo.dataDir() / "ravo.log", "a line of an earlier run\n");
+  ASSERT_TRUE(ravo.start()) << ravo.errors();
+  const auto ping = ravo.curl({ravo.url("/api/ping")});
+  EXPECT_EQ(ping.status, 200);
+  EXPECT_TRUE(ping.body.starts_with("{\"app\":\"ravo\",\"host\":\"ravo.local\",\"pc\":\"")) << ping.body;
+
+  const std::string config = readFile(ravo.dataDir() / "config.json");
+  EXPECT_TRUE(config.starts_with("{\n  \"token\": \"abcdefghjkmn\",\n  \"port\": ")) << config;
+  EXPECT_TRUE(std::filesystem::is_directory(ravo.saveDir() / "Gelenler"));
+  EXPECT_TRUE(std::filesystem::is_directory(ravo.saveDir() / "Giden"));
+
+  const std::string log = ravo.log();
+  EXPECT_EQ(log.find("earlier run"), std::string::npos) << "the log is truncated at every start";
+  EXPECT_EQ(log.find(RavoProcess::kToken), std::string::npos) << "the key never reaches the log";
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(startsWithTimestamp(line)) << line;
+
+  EXPECT_EQ(ravo.stop(), 0);
+  EXPECT_EQ(readFile(ravo.dataDir() / "items.json"), "[]");
+}
+
+TEST(Program, ASecondStartOpensThePcViewOfTheFirstAndLeavesThePortsAlone) {
+  RavoProcess ravo;
+  ASSERT_TRUE(ravo.start());
+  const std::string logBefore = ravo.log();
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--tray"}}) {
+    EXPECT_EQ(ravo.runToEnd(args, "second"), 0);
+    EXPECT_NE(ravo.output("second").find("http://127.0.0.1:" + std::to_string(ravo.port) + "/?pc=1&k=abcdefghjkmn"),
+              std::string::npos)
+        << ravo.output("second");
+  }
+  EXPECT_EQ(ravo.log(), logBefore);
+  EXPECT_EQ(ravo.curl({ravo.url("/api/ping")}).status, 200);
+}
+
+TEST(Program, ATakenPortIsReportedAndNothingElseStarts) {
+  RavoProcess ravo;
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor squatter(io, {boost::asio::ip::address_v4::any(), static_cast<unsigned short>(ravo.port)});
+  EXPECT_EQ(ravo.runToEnd({"--tray"}, "taken"), 0);
+  EXPECT_NE(ravo.errors("taken").find(std::to_string(ravo.port) +
+                                      " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n"),
+            std::string::npos)
+      << ravo.errors("taken");
+  EXPECT_EQ(ravo.log().find("mdns"), std::string::npos) << "no background task after the port message";
+}
+
+TEST(Program, AnHttpsPortInUseLeavesPlainHttpRunning) {
+  RavoProcess ravo;
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor squatter(
+      io, {boost::asio::ip::address_v4::any(), static_cast<unsigned short>(ravo.port + 1)});
+  ASSERT_TRUE(ravo.start());
+  std::this_thread::sleep_for(200ms);
+  const std::string log = ravo.log();
+  EXPECT_NE(log.find(" https: "), std::string::npos) << log;
+  EXPECT_EQ(ravo.curl({ravo.url("/api/ping")}).status, 200);
+}
+
+TEST(Program, HandOverToARunningInstance) {
+  RavoProcess ravo;
+  ASSERT_TRUE(ravo.start());
+  writeFile(ravo.root() / "work" / "a.txt", "a");
+  writeFile(ravo.root() / "work" / "b.txt", "bb");
+  // A relative path is the sender's: it is resolved in the sender's working folder.
+  std::filesystem::current_path(ravo.root() / "work");
+  EXPECT_EQ(ravo.runToEnd({"--send", "a.txt", (ravo.root() / "work" / "b.txt").string()}, "send"), 0);
+  const auto state = ravo.curl({ravo.keyed("/api/state")});
+  EXPECT_NE(state.body.find("\"name\":\"a.txt\""), std::string::npos) << state.body;
+  EXPECT_NE(state.body.find("\"name\":\"b.txt\""), std::string::npos) << state.body;
+}
+
+TEST(Program, HandOverStartsAnInstanceWhenNoneRuns) {
+  RavoProcess ravo;
+  writeFile(ravo.root() / "c.txt", "c");
+  EXPECT_EQ(ravo.runToEnd({"--send", (ravo.root() / "c.txt").string()}, "send", 30s), 0);
+  const auto state = ravo.curl({ravo.keyed("/api/state")});
+  killProgramsUsing(ravo.root());
+  EXPECT_EQ(state.status, 200);
+  EXPECT_NE(state.body.find("\"name\":\"c.txt\""), std::string::npos) << state.body;
+}
+
+}  // namespace
+}  // namespace ravo::test
