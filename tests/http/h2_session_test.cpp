@@ -53,6 +53,11 @@ class H2SessionTest : public ::testing::Test {
     std::filesystem::resize_file(dir_ / "big.bin", kBigFileSize);
   }
 
+  ~H2SessionTest() override {
+    if (server_) server_->stop();
+    gate_.reset();
+  }
+
   void start(http::Http2Options http2 = {}) {
     server_ = std::make_unique<TlsTestServer>([this](http::Exchange& ex) { return handle(ex); },
                                               http::ServerOptions{}, http2);
@@ -208,7 +213,9 @@ TEST_F(H2SessionTest, UploadStreamsAtTheHandlersPaceInFlatMemory) {
       curl("--http2 -T " + (dir_ / "upload.bin").string() + " " + server_->url("/upload"));
   EXPECT_EQ(result.output, std::to_string(kUpload));
   // The handler reads slower than loopback delivers: without flow control the body would pile up.
-  EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
+  if (kResidentSizeMeaningful) {
+    EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
+  }
 }
 
 TEST_F(H2SessionTest, UnreadBodiesGiveTheirWindowBack) {
@@ -270,7 +277,9 @@ TEST_F(H2SessionTest, APeerThatStopsReadingIsDropped) {
   ASSERT_TRUE(waitFor([&] { return facts.bigEnded; }));
   std::lock_guard lock(facts_.mutex());
   EXPECT_TRUE(facts.bigError) << "the 1 GiB reply cannot have been read by a stopped client";
-  EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
+  if (kResidentSizeMeaningful) {
+    EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
+  }
 }
 
 }  // namespace

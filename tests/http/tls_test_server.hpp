@@ -116,12 +116,16 @@ class TlsTestServer {
                    asio::detached);
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { io_.run(); });
   }
-  ~TlsTestServer() {
-    io_.stop();
-    for (auto& t : threads_) t.join();
-  }
+  ~TlsTestServer() { stop(); }
   TlsTestServer(const TlsTestServer&) = delete;
   TlsTestServer& operator=(const TlsTestServer&) = delete;
+
+  // Stops the I/O threads; objects of the handlers' own that use the I/O context may then go.
+  void stop() {
+    io_.stop();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
 
   std::uint16_t port() const { return port_; }
   std::string url(std::string_view path) const {
@@ -213,5 +217,12 @@ inline std::size_t peakResidentBytes() {
 inline void resetPeakResident() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+// AddressSanitizer keeps freed memory in quarantine, so resident sizes say nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentSizeMeaningful = false;
+#else
+inline constexpr bool kResidentSizeMeaningful = true;
+#endif
 
 }  // namespace ravo::test
