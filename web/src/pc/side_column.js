@@ -53,8 +53,10 @@ function statusCard() {
       ${statusLine()}
       ${state.offline ? html`<div class="banner bad">Ravo arka planda çalışmıyor. Masaüstündeki Ravo'ı yeniden açın.</div>` : ''}
       ${info && info.firewall === false
-        ? html`<div class="banner warn">Güvenlik duvarı izni verilmedi; telefon bağlanamayabilir.
-            <button class="btn small" data-act="firewall">İzin ver</button></div>`
+        ? html`<div class="banner warn inline-banner">
+            <span>Güvenlik duvarı izni verilmedi; telefon bağlanamayabilir.</span>
+            <button class="btn small" data-act="firewall">İzin ver</button>
+          </div>`
         : ''}
       ${qrBox()}
       <p class="small"><b>İlk eşleştirme:</b> QR kodu telefonun kamerasıyla okutun, çıkan bağlantıya

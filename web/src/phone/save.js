@@ -126,7 +126,9 @@ export async function saveItem(item) {
     phoneView.busy.set(item.id, 'İndiriliyor…');
     render();
     file = await getBlob(item, (share) => {
-      phoneView.busy.set(item.id, `İndiriliyor %${Math.round(share * 100)}`);
+      const label = `İndiriliyor %${Math.round(share * 100)}`;
+      if (phoneView.busy.get(item.id) === label) return;
+      phoneView.busy.set(item.id, label);
       render();
     });
   } catch (err) {
