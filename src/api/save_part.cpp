@@ -1,0 +1,137 @@
+#include "api/save_part.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "api/off_thread.hpp"
+#include "http/media_type.hpp"
+#include "http/type_table.hpp"
+#include "platform/local_time.hpp"
+#include "store/file_naming.hpp"
+#include "util/text.hpp"
+
+namespace ravo::api {
+namespace {
+
+constexpr std::size_t kWriteBuffer = 1024 * 1024;
+
+bool isCameraName(std::string_view lower) {
+  return lower == "image.jpg" || lower == "image.jpeg" || lower == "image.png" ||
+         lower == "image.heic" || lower.starts_with("fullsizerender");
+}
+
+std::string errnoText() {
+  return std::strerror(errno);
+}
+
+// Creates `path` only if nothing is there; a clash asks for the next free name.
+std::FILE* createExclusive(const std::filesystem::path& folder, std::string_view name,
+                           std::filesystem::path& path, std::string& error) {
+  // uniquePath checks for an entry; creation checks again, atomically. A name that keeps
+  // clashing (an entry the check cannot see) ends the attempts.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = uniquePath(folder, name);
+    if (std::FILE* f = std::fopen(path.string().c_str(), "wb+x")) return f;
+    if (errno != EEXIST) break;
+  }
+  error = "open " + path.string() + ": " + errnoText();
+  return nullptr;
+}
+
+}  // namespace
+
+std::string cameraName(std::string_view name, const std::tm& t) {
+  if (!isCameraName(asciiLowercase(name))) return std::string(name);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "IMG_%04d%02d%02d_%02d%02d%02d", t.tm_year + 1900,
+                t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return stamp + std::string(http::extensionOf(name));
+}
+
+std::string withTypeExtension(std::string name, std::string_view ctype) {
+  if (!http::extensionOf(name).empty() || ctype.empty()) return name;
+  const http::MediaType media = http::parseMediaType(ctype);
+  if (media.type.empty() || !media.paramsValid) return name;
+  const std::vector<std::string> extensions = http::extensionsByType(media.type);
+  if (!extensions.empty()) name += extensions.back();
+  return name;
+}
+
+Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view declaredName,
+                         std::string_view ctype, std::string_view to, std::string_view src) {
+  std::string name = declaredName.empty() ? "dosya" : std::string(declaredName);
+  name = cameraName(name, localTime(std::time(nullptr)));
+  name = withTypeExtension(std::move(name), ctype);
+
+  const std::filesystem::path folder = dirFor(ctx.config.get().SaveDir, to);
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);  // a failure shows in the creation below
+
+  std::filesystem::path path;
+  std::string error;
+  std::FILE* file = createExclusive(folder, name, path, error);
+  if (!file) co_return SavedPart{nullptr, error};
+  std::setvbuf(file, nullptr, _IONBF, 0);  // the copy below is the 1 MiB buffer
+
+  std::vector<char> buffer(kWriteBuffer);
+  std::size_t used = 0;
+  std::int64_t copied = 0;
+  auto flush = [&]() -> bool {
+    if (used > 0 && std::fwrite(buffer.data(), 1, used, file) != used) {
+      error = "write " + path.string() + ": " + errnoText();
+      return false;
+    }
+    used = 0;
+    return true;
+  };
+  for (;;) {
+    if (used == buffer.size() && !flush()) break;
+    SourceRead r = co_await source.read(std::span(buffer.data() + used, buffer.size() - used));
+    if (!r.error.empty()) {
+      error = std::move(r.error);
+      break;
+    }
+    if (r.size == 0) {
+      flush();
+      break;
+    }
+    used += r.size;
+    copied += static_cast<std::int64_t>(r.size);
+  }
+  std::fclose(file);
+  if (!error.empty()) {
+    std::filesystem::remove(path, ignored);
+    co_return SavedPart{nullptr, error};
+  }
+
+  auto item = std::make_shared<Item>();
+  item->Kind = "file";
+  item->Dir = to == "phone" ? "out" : "in";
+  item->Name = path.filename().string();
+  item->Path = path.string();
+  item->Size = copied;
+  item->Mime = http::typeByExtension(asciiLowercase(http::extensionOf(item->Path)));
+  if (item->Mime.empty()) item->Mime = std::string(ctype);
+  item->Src = std::string(src);
+  ctx.store.addItem(item);
+  co_return SavedPart{item, {}};
+}
+
+Task<void> notifyFiles(Context& ctx, const std::vector<std::string>& names) {
+  if (names.empty() || !ctx.config.get().Notify) co_return;
+  Balloon balloon;
+  if (names.size() == 1) {
+    balloon.title = "Telefondan dosya geldi";
+    balloon.text = names.front();
+  } else {
+    balloon.title = "Telefondan dosyalar geldi";
+    balloon.text = std::to_string(names.size()) + " dosya: " + names.front() + " …";
+  }
+  Desktop& desktop = ctx.desktop;
+  auto call = [&desktop, balloon] { desktop.notify(balloon); };
+  co_await offThread(std::move(call));
+}
+
+}  // namespace ravo::api

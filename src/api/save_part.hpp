@@ -1,0 +1,36 @@
+#pragma once
+// Storing one incoming file: its name (camera names, a missing extension), an exclusive new file
+// in the destination folder, the copy through a 1 MiB buffer, and its history item. Shared by
+// the upload route, the share target and the Shortcuts route; so is the balloon for new files.
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/byte_source.hpp"
+
+namespace ravo::api {
+
+// "IMG_" and the local time stamp for the generic names phones give camera pictures
+// ("image.jpg", "FullSizeRender.MOV", ...), keeping the declared extension; other names as given.
+std::string cameraName(std::string_view name, const std::tm& localTime);
+
+// The name with the last extension that the type table knows for `ctype` (in byte order)
+// appended when it has none; unchanged when `ctype` is empty or does not parse.
+std::string withTypeExtension(std::string name, std::string_view ctype);
+
+struct SavedPart {
+  std::shared_ptr<Item> item;  // null on failure
+  std::string error;
+};
+
+// Copies everything `source` yields into a new file for destination `to` ("pc": incoming, else
+// outgoing) and adds its item with source tag `src`. On any failure the partial file is removed
+// and no item is added.
+Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view name,
+                         std::string_view ctype, std::string_view to, std::string_view src);
+
+// One balloon for the files that came from the phone (when the Notify switch is on).
+Task<void> notifyFiles(Context& ctx, const std::vector<std::string>& names);
+
+}  // namespace ravo::api

@@ -1,0 +1,118 @@
+// "/api/sendpaths": files handed over from Explorer's Send To (a second process posts their
+// paths), offered to the phone where they lie.
+#include <algorithm>
+#include <boost/json/object.hpp>
+#include <filesystem>
+
+#include "api/handlers.hpp"
+#include "api/json_body.hpp"
+#include "api/off_thread.hpp"
+#include "http/reply.hpp"
+#include "http/type_table.hpp"
+#include "util/json.hpp"
+#include "util/text.hpp"
+
+namespace ravo::api {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kPathsLimit = 1024 * 1024;
+
+// The size a link reports of itself (the length of its target), as the walk does not follow it.
+std::int64_t ownSize(const fs::path& path, const fs::file_status& status) {
+  std::error_code ec;
+  if (fs::is_symlink(status)) {
+    const fs::path target = fs::read_symlink(path, ec);
+    return ec ? 0 : static_cast<std::int64_t>(target.native().size());
+  }
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+void addRef(Context& ctx, const std::string& path, std::int64_t size) {
+  auto item = std::make_shared<Item>();
+  item->Kind = "file";
+  item->Dir = "out";
+  const auto slash = path.find_last_of("/\\");
+  item->Name = slash == std::string::npos ? path : path.substr(slash + 1);
+  item->Path = path;
+  item->Ref = true;
+  item->Size = size;
+  item->Mime = http::typeByExtension(asciiLowercase(http::extensionOf(item->Name)));
+  item->Src = "pc";
+  ctx.store.addItem(item);
+}
+
+// Depth first, the entries of each folder in byte order of their names; links are not followed.
+// A folder that cannot be read and an entry that cannot be asked about are passed over.
+int addFolder(Context& ctx, const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    entries.push_back(it->path());
+  }
+  std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().native() < b.filename().native();
+  });
+  int count = 0;
+  for (const fs::path& entry : entries) {
+    const fs::file_status status = fs::symlink_status(entry, ec);
+    if (ec) continue;
+    if (fs::is_directory(status)) {
+      count += addFolder(ctx, entry);
+    } else {
+      addRef(ctx, entry.string(), ownSize(entry, status));
+      ++count;
+    }
+  }
+  return count;
+}
+
+boost::json::value countJson(int count) {
+  boost::json::object o;
+  o["n"] = count;
+  o["ok"] = true;
+  return o;
+}
+
+std::vector<std::string> pathsOf(const JsonBody& body) {
+  std::vector<std::string> paths;
+  if (!body.value || !body.value->is_object()) return paths;
+  const boost::json::value* list = findMemberIgnoringCase(body.value->as_object(), "paths");
+  if (!list || !list->is_array()) return paths;
+  for (const auto& p : list->as_array())
+    paths.push_back(p.is_string() ? std::string(p.as_string()) : "");
+  return paths;
+}
+
+}  // namespace
+
+Task<void> handleSendPaths(Context& ctx, Exchange& ex) {
+  JsonBody body = co_await readJsonBody(ex, kPathsLimit);
+  const std::vector<std::string> paths = pathsOf(body);
+  int count = 0;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (path.empty()) continue;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) continue;
+    if (fs::is_directory(status)) {
+      count += addFolder(ctx, path);
+    } else {
+      addRef(ctx, path, ownSize(path, status));
+      ++count;
+    }
+  }
+  if (count > 0) {
+    Balloon balloon{
+        "Ravo",
+        std::to_string(count) + " dosya telefona gönderilmeye hazır. Telefonda Ravo'ı açın.",
+        false};
+    Desktop& desktop = ctx.desktop;
+    auto call = [&desktop, balloon] { desktop.notify(balloon); };
+    co_await offThread(std::move(call));
+  }
+  co_await http::jsonOut(ex, countJson(count));
+}
+
+}  // namespace ravo::api
