@@ -24,6 +24,8 @@ function statusLine() {
 }
 
 function qrBox() {
+  // Until the first reply nothing is known about the network; an empty box avoids a false alarm.
+  if (state.connecting) return html`<div class="qr-box"></div>`;
   const ips = state.info?.ips;
   const chosen = chosenAddress(ips, pcView.qrIndex);
   if (!chosen) {
