@@ -60,4 +60,7 @@ test('the permanent-name candidates follow the own ping answer', () => {
   assert.deepEqual(nameCandidates(null), ['ravo.local']);
   assert.deepEqual(nameCandidates({ host: 'ravo.local', pc: 'DESKTOP-AB12' }), ['ravo.local', 'desktop-ab12.local']);
   assert.deepEqual(nameCandidates({ host: 'ravo.local', pc: '' }), ['ravo.local']);
+  // Anything that is not a plain host name could steer the page elsewhere.
+  assert.deepEqual(nameCandidates({ host: 'evil.example/x?', pc: 'a@b' }), []);
+  assert.deepEqual(nameCandidates({ host: 5, pc: ['x'] }), []);
 });

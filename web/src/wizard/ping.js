@@ -14,9 +14,12 @@ export async function ping(base, ms) {
   }
 }
 
+const hostName = /^[a-z0-9]([a-z0-9-]*[a-z0-9])?(\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*$/i;
+
 // Names to try for the permanent address: the program's own answer first, then the default.
+// Only plain host names are kept, since each becomes part of an address the page moves to.
 export function nameCandidates(own) {
   if (!own) return ['ravo.local'];
-  const names = [own.host, own.pc ? String(own.pc).toLowerCase() + '.local' : ''];
-  return names.filter((name) => typeof name === 'string' && name !== '');
+  const pc = typeof own.pc === 'string' && own.pc ? own.pc.toLowerCase() + '.local' : '';
+  return [own.host, pc].filter((name) => typeof name === 'string' && hostName.test(name));
 }
