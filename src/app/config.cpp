@@ -6,7 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include "store/disk_files.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "util/json.hpp"
 #include "util/token.hpp"
 
@@ -120,9 +121,7 @@ bool ConfigStore::save() {
   // The copy is taken inside the save lock, so the last save to finish writes the newest record.
   std::lock_guard saving(saveMutex_);
   const std::string bytes = encodeConfig(get());
-  std::filesystem::path temp = configPath();
-  temp += ".tmp";
-  return !writeFileReplacing(configPath(), temp, bytes);
+  return !replaceFileDurably(configPath(), bytes, std::filesystem::perms(0600));
 }
 
 Config ConfigStore::get() const {

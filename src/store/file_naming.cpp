@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "store/disk_files.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ravo {
 namespace {

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "store/disk_files.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "util/json.hpp"
 #include "util/token.hpp"
 
@@ -150,10 +151,8 @@ void HistoryStore::persist() {
     stored.reserve(items_.size());
     for (const auto& item : items_) stored.push_back(itemDiskJson(*item));
   }
-  std::filesystem::path temp = itemsPath();
-  temp += ".tmp";
   // A failed write keeps the previous file; the next change writes again.
-  writeFileReplacing(itemsPath(), temp, encodeJson(stored));
+  replaceFileDurably(itemsPath(), encodeJson(stored), std::filesystem::perms(0600));
 }
 
 }  // namespace ravo

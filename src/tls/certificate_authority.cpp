@@ -6,7 +6,7 @@
 #include <iterator>
 #include <optional>
 
-#include "tls/durable_file.hpp"
+#include "platform/durable_file.hpp"
 #include "tls/pem_codec.hpp"
 #include "tls/x509_fields.hpp"
 #include "util/log.hpp"
