@@ -94,6 +94,14 @@ TEST(Program, AnHttpsPortInUseLeavesPlainHttpRunning) {
   EXPECT_EQ(ravo.curl({ravo.url("/api/ping")}).status, 200);
 }
 
+TEST(Program, TheFirewallModeWithoutADesktopChangesNothingAndFails) {
+  RavoProcess ravo;
+  const std::string config = readFile(ravo.dataDir() / "config.json");
+  EXPECT_EQ(ravo.runToEnd({"--firewall"}, "firewall"), 1);
+  EXPECT_EQ(readFile(ravo.dataDir() / "config.json"), config);
+  EXPECT_FALSE(std::filesystem::exists(ravo.dataDir() / "ravo.log"));
+}
+
 TEST(Program, HandOverToARunningInstance) {
   RavoProcess ravo;
   ASSERT_TRUE(ravo.start());
