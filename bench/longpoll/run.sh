@@ -1,8 +1,8 @@
 #!/bin/sh
 # Starts an optimised Ravo in a namespace of its own and runs longpoll_bench against it.
-# Usage: bench/longpoll/run.sh [build dir, default build/release] [N]
+# Usage: bench/longpoll/run.sh [build dir, default build/bench] [N]
 set -eu
-build=${1:-build/release}
+build=${1:-build/bench}
 n=${2:-1000}
 root=$(mktemp -d)
 mkdir -p "$root/appdata/Ravo" "$root/home"
