@@ -7,32 +7,15 @@
 #include <fstream>
 #include <thread>
 
+#include "support/temp_folder.hpp"
 #include "util/json.hpp"
 #include "util/token.hpp"
 
 namespace ravo {
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravo-config-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string readText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::readText;
+using test::TempFolder;
 
 bool isKey(const std::string& token) {
   return token.size() == 12 && token.find_first_not_of(kTokenAlphabet) == std::string::npos;

@@ -4,37 +4,22 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include "platform/utf8_path.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ravo {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "ravo-platform-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Scratch() { fs::remove_all(path_); }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
+using test::TempFolder;
 
- private:
-  fs::path path_;
-};
-
-void write(const fs::path& file, std::string_view text) { std::ofstream(file, std::ios::binary) << text; }
-std::string read(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+void write(const fs::path& file, std::string_view text) { test::writeText(file, text); }
+std::string read(const fs::path& file) { return test::readText(file); }
 fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 TEST(ReplaceFileDurably, ReplacesContentAndModeAndLeavesNoTemporary) {
-  Scratch folder;
+  TempFolder folder;
   const fs::path file = folder / "items.json";
   write(file, "old content that is longer than the new one");
   fs::permissions(file, fs::perms(0666));
@@ -52,7 +37,7 @@ TEST(ReplaceFileDurably, ReplacesContentAndModeAndLeavesNoTemporary) {
 }
 
 TEST(ReplaceFileDurably, AFailedWriteKeepsThePreviousFile) {
-  Scratch folder;
+  TempFolder folder;
   const fs::path file = folder / "config.json";
   write(file, "previous");
   fs::create_directory(folder / "config.json.tmp");  // the temporary name cannot be opened as a file
@@ -64,7 +49,7 @@ TEST(ReplaceFileDurably, AFailedWriteKeepsThePreviousFile) {
 }
 
 TEST(CreateFolders, CreatesParentsWith0755WhateverTheUmask) {
-  Scratch folder;
+  TempFolder folder;
   const mode_t saved = ::umask(0);
   const auto deep = folder / "a" / "b" / "c";
   const std::error_code ec = createFolders(deep);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ravo {
 namespace {

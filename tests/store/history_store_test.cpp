@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "util/json.hpp"
 
 namespace ravo {

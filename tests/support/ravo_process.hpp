@@ -17,21 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.hpp"
+
 extern char** environ;
 
 namespace ravo::test {
 
 inline constexpr const char* kPhoneAddress = "10.213.7.2";
-
-inline std::string readFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::filesystem::path& file, std::string_view text) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
 
 // Starts `argv` with `env` added to this process's environment; output to the given files.
 inline pid_t spawnProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -80,22 +72,17 @@ class RavoProcess {
 
   // `extraConfig` is added to config.json (e.g. R"("watchPCClip": false)").
   explicit RavoProcess(std::string extraConfig = "") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravo-it-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
+    root_ = folder_.path();
     static int nextPort = 20000 + (getpid() % 1000) * 20;
     port = nextPort;
     nextPort += 2;
     std::string config = R"({"token": ")" + std::string(kToken) + R"(", "port": )" + std::to_string(port) +
                          R"(, "saveDir": ")" + saveDir().string() + "\"";
     if (!extraConfig.empty()) config += ", " + extraConfig;
-    writeFile(dataDir() / "config.json", config + "}");
+    writeText(dataDir() / "config.json", config + "}");
     std::filesystem::create_directories(root_ / "home");
   }
-  ~RavoProcess() {
-    stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  ~RavoProcess() { stop(); }
 
   std::filesystem::path dataDir() const { return root_ / "appdata" / "Ravo"; }
   std::filesystem::path saveDir() const { return root_ / "save"; }
@@ -138,9 +125,9 @@ class RavoProcess {
     return status;
   }
 
-  std::string output(std::string_view name = "run") const { return readFile(root_ / (std::string(name) + ".out")); }
-  std::string errors(std::string_view name = "run") const { return readFile(root_ / (std::string(name) + ".err")); }
-  std::string log() const { return readFile(dataDir() / "ravo.log"); }
+  std::string output(std::string_view name = "run") const { return readText(root_ / (std::string(name) + ".out")); }
+  std::string errors(std::string_view name = "run") const { return readText(root_ / (std::string(name) + ".err")); }
+  std::string log() const { return readText(dataDir() / "ravo.log"); }
 
   // curl with the given arguments; the reply's status, header block and body.
   CurlReply curl(std::vector<std::string> args) const {
@@ -152,9 +139,9 @@ class RavoProcess {
     const pid_t pid = spawnProcess(argv, {}, base.string() + ".code", base.string() + ".err");
     waitForExit(pid, std::chrono::seconds(70));
     CurlReply reply;
-    reply.status = std::atoi(readFile(base.string() + ".code").c_str());
-    reply.headers = readFile(base.string() + ".head");
-    reply.body = readFile(base.string() + ".body");
+    reply.status = std::atoi(readText(base.string() + ".code").c_str());
+    reply.headers = readText(base.string() + ".head");
+    reply.body = readText(base.string() + ".body");
     return reply;
   }
 
@@ -171,6 +158,7 @@ class RavoProcess {
                         root_ / (std::string(name) + ".out"), root_ / (std::string(name) + ".err"));
   }
 
+  TempFolder folder_;
   std::filesystem::path root_;
   pid_t pid_ = -1;
 };

@@ -16,7 +16,7 @@ namespace ravo::tls {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readFile;
+using test::readText;
 using test::utc;
 
 fs::perms modeOf(const fs::path& path) {
@@ -43,13 +43,13 @@ bool isCritical(X509* cert, int nid) {
 }
 
 TEST(CertificateAuthority, NewAuthorityHasTheDescribedFieldsAndFiles) {
-  test::ScratchFolder dir;
+  test::TempFolder dir;
   const Seconds now = utc(2024, 2, 29, 10, 30, 0);
   auto authority = mustLoad(dir.path(), "MY-PC", now);
   ASSERT_TRUE(authority);
 
-  const std::string certText = readFile(dir / "ca.pem");
-  const std::string keyText = readFile(dir / "ca-key.pem");
+  const std::string certText = readText(dir / "ca.pem");
+  const std::string keyText = readText(dir / "ca-key.pem");
   EXPECT_EQ(modeOf(dir / "ca.pem"), fs::perms(0644));
   EXPECT_EQ(modeOf(dir / "ca-key.pem"), fs::perms(0600));
   EXPECT_TRUE(certText.starts_with("-----BEGIN CERTIFICATE-----\n"));
@@ -109,13 +109,13 @@ TEST(CertificateAuthority, NewAuthorityHasTheDescribedFieldsAndFiles) {
 }
 
 TEST(CertificateAuthority, CommandLineToolsAcceptTheAuthorityAndItsLeaves) {
-  test::ScratchFolder dir;
+  test::TempFolder dir;
   auto authority = mustLoad(dir.path(), "MY-PC", Clock::now());
   ASSERT_TRUE(authority);
   auto leaf = makeLeaf(*authority, {"ravo", "MY-PC", {test::ifIP({192, 168, 1, 20})}},
                        std::chrono::floor<std::chrono::seconds>(Clock::now()));
   ASSERT_TRUE(leaf);
-  test::writeFile(dir / "leaf.pem", test::leafPem((*leaf)->certificate.get()));
+  test::writeText(dir / "leaf.pem", test::leafPem((*leaf)->certificate.get()));
 
   const std::string ca = (dir / "ca.pem").string();
   const test::CommandOutput text = test::runCommand("openssl x509 -text -noout -in " + ca);
@@ -139,12 +139,12 @@ TEST(CertificateAuthority, CommandLineToolsAcceptTheAuthorityAndItsLeaves) {
 }
 
 TEST(CertificateAuthority, ValidFilesAreReusedByteForByte) {
-  test::ScratchFolder dir;
+  test::TempFolder dir;
   const Seconds created = utc(2026, 1, 10);
   auto first = mustLoad(dir.path(), "MY-PC", created);
   ASSERT_TRUE(first);
-  const std::string certBefore = readFile(dir / "ca.pem");
-  const std::string keyBefore = readFile(dir / "ca-key.pem");
+  const std::string certBefore = readText(dir / "ca.pem");
+  const std::string keyBefore = readText(dir / "ca-key.pem");
 
   // A renamed computer does not renew it either: the installed profile keeps matching.
   auto again = mustLoad(dir.path(), "RENAMED", utc(2030, 6, 1));
@@ -152,8 +152,8 @@ TEST(CertificateAuthority, ValidFilesAreReusedByteForByte) {
   EXPECT_EQ(again->der(), first->der());
   EXPECT_EQ(again->serialText(), first->serialText());
   EXPECT_EQ(EVP_PKEY_eq(again->key(), first->key()), 1);
-  EXPECT_EQ(readFile(dir / "ca.pem"), certBefore);
-  EXPECT_EQ(readFile(dir / "ca-key.pem"), keyBefore);
+  EXPECT_EQ(readText(dir / "ca.pem"), certBefore);
+  EXPECT_EQ(readText(dir / "ca-key.pem"), keyBefore);
   EXPECT_FALSE(fs::exists(dir / "ca.pem.tmp"));
 }
 
@@ -168,17 +168,17 @@ TEST(CertificateAuthority, RenewsFromOneCalendarMonthBeforeItsEnd) {
                         {utc(2030, 1, 20), true},
                         {utc(2031, 1, 1), true}};
   for (const Case& c : cases) {
-    test::ScratchFolder dir;
+    test::TempFolder dir;
     auto old = mustLoad(dir.path(), "MY-PC", utc(2020, 1, 31));
     ASSERT_TRUE(old);
-    const std::string oldKeyFile = readFile(dir / "ca-key.pem");
+    const std::string oldKeyFile = readText(dir / "ca-key.pem");
 
     auto loaded = mustLoad(dir.path(), "MY-PC", c.loadedAt);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->der() != old->der(), c.renewed);
-    EXPECT_EQ(readFile(dir / "ca.pem") != old->pem(), c.renewed);
-    EXPECT_EQ(readFile(dir / "ca-key.pem") != oldKeyFile, c.renewed);
-    EXPECT_EQ(readFile(dir / "ca.pem"), loaded->pem());
+    EXPECT_EQ(readText(dir / "ca.pem") != old->pem(), c.renewed);
+    EXPECT_EQ(readText(dir / "ca-key.pem") != oldKeyFile, c.renewed);
+    EXPECT_EQ(readText(dir / "ca.pem"), loaded->pem());
   }
 }
 
@@ -191,10 +191,10 @@ std::string pkcs8Pem(EVP_PKEY* key) {
 }
 
 TEST(CertificateAuthority, UnusableOrMismatchedFilesLeadToANewAuthority) {
-  test::ScratchFolder other;
+  test::TempFolder other;
   auto stranger = mustLoad(other.path(), "OTHER", Clock::now());
   ASSERT_TRUE(stranger);
-  const std::string strangerKey = readFile(other / "ca-key.pem");
+  const std::string strangerKey = readText(other / "ca-key.pem");
 
   struct Case {
     const char* name;
@@ -203,7 +203,7 @@ TEST(CertificateAuthority, UnusableOrMismatchedFilesLeadToANewAuthority) {
   const Case cases[] = {
       {"certificate file not PEM",
        [](const fs::path& d, const CertificateAuthority&) {
-         test::writeFile(d / "ca.pem", "garbage\n");
+         test::writeText(d / "ca.pem", "garbage\n");
        }},
       {"certificate file holding a key",
        [](const fs::path& d, const CertificateAuthority&) {
@@ -211,18 +211,18 @@ TEST(CertificateAuthority, UnusableOrMismatchedFilesLeadToANewAuthority) {
        }},
       {"key in PKCS #8 form",
        [](const fs::path& d, const CertificateAuthority& current) {
-         test::writeFile(d / "ca-key.pem", pkcs8Pem(current.key()));
+         test::writeText(d / "ca-key.pem", pkcs8Pem(current.key()));
        }},
       {"key file missing",
        [](const fs::path& d, const CertificateAuthority&) { fs::remove(d / "ca-key.pem"); }},
       {"key of another authority",
        [&](const fs::path& d, const CertificateAuthority&) {
-         test::writeFile(d / "ca-key.pem", strangerKey);
+         test::writeText(d / "ca-key.pem", strangerKey);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ScratchFolder dir;
+    test::TempFolder dir;
     auto original = mustLoad(dir.path(), "MY-PC", Clock::now());
     ASSERT_TRUE(original);
     c.spoil(dir.path(), *original);
@@ -240,7 +240,7 @@ TEST(CertificateAuthority, UnusableOrMismatchedFilesLeadToANewAuthority) {
 }
 
 TEST(CertificateAuthority, AnUnwritableFolderStillGivesAWorkingAuthority) {
-  test::ScratchFolder dir;
+  test::TempFolder dir;
   auto authority = mustLoad(dir / "missing", "MY-PC", Clock::now());
   ASSERT_TRUE(authority);
   EXPECT_FALSE(authority->der().empty());
@@ -248,7 +248,7 @@ TEST(CertificateAuthority, AnUnwritableFolderStillGivesAWorkingAuthority) {
 }
 
 TEST(CertificateAuthority, LongAndNonAsciiComputerNamesAreKeptWhole) {
-  test::ScratchFolder dir;
+  test::TempFolder dir;
   const std::string name = "ÇALIŞMA-" + std::string(55, 'X');  // a 63-byte host name
   auto authority = mustLoad(dir.path(), name, Clock::now());
   ASSERT_TRUE(authority);
@@ -257,22 +257,22 @@ TEST(CertificateAuthority, LongAndNonAsciiComputerNamesAreKeptWhole) {
 }
 
 TEST(CertificateAuthority, LogLinesNeverCarryTheKey) {
-  test::ScratchFolder dir;
+  test::TempFolder dir;
   ASSERT_TRUE(openLogFile(dir / "ravo.log"));
   mustLoad(dir.path(), "MY-PC", Clock::now());
-  const std::string firstKey = readFile(dir / "ca-key.pem");
+  const std::string firstKey = readText(dir / "ca-key.pem");
   // A key that does not match, then a folder that cannot be written: both are logged.
-  test::ScratchFolder other;
+  test::TempFolder other;
   mustLoad(other.path(), "OTHER", Clock::now());
   fs::copy_file(other / "ca-key.pem", dir / "ca-key.pem", fs::copy_options::overwrite_existing);
   mustLoad(dir.path(), "MY-PC", Clock::now());
   mustLoad(dir / "missing", "MY-PC", Clock::now());
 
-  const std::string log = readFile(dir / "ravo.log");
+  const std::string log = readText(dir / "ravo.log");
   EXPECT_NE(log.find("ca-key.pem does not belong to ca.pem"), std::string::npos) << log;
   EXPECT_EQ(log.find("PRIVATE KEY"), std::string::npos) << log;
   for (const std::string& key :
-       {firstKey, readFile(other / "ca-key.pem"), readFile(dir / "ca-key.pem")}) {
+       {firstKey, readText(other / "ca-key.pem"), readText(dir / "ca-key.pem")}) {
     std::istringstream lines(key);
     for (std::string line; std::getline(lines, line);) {
       if (line.starts_with("-----")) continue;

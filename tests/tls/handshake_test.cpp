@@ -73,7 +73,7 @@ Handshake handshake(SSL_CTX* server, X509* root, const std::string& name, int ma
 class HandshakeTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new test::ScratchFolder;
+    folder_ = new test::TempFolder;
     authority_ = *loadOrCreateCA(folder_->path(), "DESKTOP-Ab1", Clock::now());
   }
   static void TearDownTestSuite() {
@@ -95,7 +95,7 @@ class HandshakeTest : public testing::Test {
     return handshake(server_.get(), authority_->certificate(), name, maxVersion);
   }
 
-  static inline test::ScratchFolder* folder_ = nullptr;
+  static inline test::TempFolder* folder_ = nullptr;
   static inline std::shared_ptr<const CertificateAuthority> authority_;
 
   SslCtxPtr server_;

@@ -23,7 +23,7 @@ std::shared_ptr<const Leaf> leafOf(LeafSource& source) {
 class LeafSourceTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new test::ScratchFolder;
+    folder_ = new test::TempFolder;
     authority_ = *loadOrCreateCA(folder_->path(), "DESKTOP-Ab1", Clock::now());
   }
   static void TearDownTestSuite() {
@@ -54,7 +54,7 @@ class LeafSourceTest : public testing::Test {
     now_ = now;
   }
 
-  static inline test::ScratchFolder* folder_ = nullptr;
+  static inline test::TempFolder* folder_ = nullptr;
   static inline std::shared_ptr<const CertificateAuthority> authority_;
 
   std::mutex mutex_;

@@ -68,14 +68,14 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 class TrustProfileTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new test::ScratchFolder;
+    folder_ = new test::TempFolder;
     authority_ = *loadOrCreateCA(folder_->path(), "MY-PC", Clock::now());
   }
   static void TearDownTestSuite() {
     authority_.reset();
     delete folder_;
   }
-  static inline test::ScratchFolder* folder_ = nullptr;
+  static inline test::TempFolder* folder_ = nullptr;
   static inline std::shared_ptr<const CertificateAuthority> authority_;
 };
 
@@ -116,7 +116,7 @@ TEST_F(TrustProfileTest, ProfileHasTheExactLayout) {
 
 TEST_F(TrustProfileTest, ProfileReadsAsAPropertyListCarryingCaPem) {
   const std::filesystem::path profile = *folder_ / "Ravo.mobileconfig";
-  test::writeFile(profile, mobileConfigProfile(*authority_, "Ev & \"Ofis\" <PC>"));
+  test::writeText(profile, mobileConfigProfile(*authority_, "Ev & \"Ofis\" <PC>"));
   const std::string script = R"(
 import plistlib, ssl, sys
 p = plistlib.load(open(sys.argv[1], 'rb'))
@@ -140,7 +140,7 @@ assert p['PayloadRemovalDisallowed'] is False and p['PayloadType'] == 'Configura
 assert p['PayloadVersion'] == 1 and c['PayloadVersion'] == 1
 print('ok')
 )";
-  test::writeFile(*folder_ / "check_profile.py", script);
+  test::writeText(*folder_ / "check_profile.py", script);
   const test::CommandOutput out = test::runCommand(
       "python3 " + (*folder_ / "check_profile.py").string() + " " + profile.string() + " " +
       (*folder_ / "ca.pem").string() + " " + authority_->serialText());

@@ -33,7 +33,7 @@ class TrustRoutesTest : public testing::Test {
     ctx.authority.set(*authority);
   }
 
-  test::ScratchFolder folder;
+  test::TempFolder folder;
   ConfigStore config{folder.path(), folder.path()};
   HistoryStore store{folder.path(), std::make_unique<NoWrites>()};
   FakeDesktop desktop;
@@ -65,7 +65,7 @@ TEST_F(TrustRoutesTest, CertificateRouteSendsTheDerOfCaPem) {
     EXPECT_EQ(ex.header("Content-Type"), "application/x-x509-ca-cert");
     EXPECT_EQ(ex.header("Content-Disposition"), "attachment; filename=\"ravo.crt\"");
     EXPECT_FALSE(ex.responseHeaders().has("Cache-Control"));
-    EXPECT_EQ(ex.body, *tls::firstPemBlock(test::readFile(folder / "ca.pem")));
+    EXPECT_EQ(ex.body, *tls::firstPemBlock(test::readText(folder / "ca.pem")));
     EXPECT_TRUE(ex.finished);
   }
 }

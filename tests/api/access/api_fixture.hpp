@@ -6,7 +6,7 @@
 #include "api/context.hpp"
 #include "api/routes.hpp"
 #include "desktop/fake/fake_desktop.hpp"
-#include "store/temp_folder.hpp"
+#include "support/temp_folder.hpp"
 #include "support/fake_exchange.hpp"
 
 namespace ravo::test {

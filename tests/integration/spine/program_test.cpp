@@ -28,20 +28,20 @@ void killProgramsUsing(const std::filesystem::path& root) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string env = readFile(entry.path() / "environ");
+    const std::string env = readText(entry.path() / "environ");
     if (env.find(marker + '\0') != std::string::npos) kill(std::stoi(name), SIGTERM);
   }
 }
 
 TEST(Program, FirstStartServesWritesItsFilesAndEndsCleanly) {
   RavoProcess ravo;
-  writeFile(ravo.dataDir() / "ravo.log", "a line of an earlier run\n");
+  writeText(ravo.dataDir() / "ravo.log", "a line of an earlier run\n");
   ASSERT_TRUE(ravo.start()) << ravo.errors();
   const auto ping = ravo.curl({ravo.url("/api/ping")});
   EXPECT_EQ(ping.status, 200);
   EXPECT_TRUE(ping.body.starts_with("{\"app\":\"ravo\",\"host\":\"ravo.local\",\"pc\":\"")) << ping.body;
 
-  const std::string config = readFile(ravo.dataDir() / "config.json");
+  const std::string config = readText(ravo.dataDir() / "config.json");
   EXPECT_TRUE(config.starts_with("{\n  \"token\": \"abcdefghjkmn\",\n  \"port\": ")) << config;
   EXPECT_TRUE(std::filesystem::is_directory(ravo.saveDir() / "Gelenler"));
   EXPECT_TRUE(std::filesystem::is_directory(ravo.saveDir() / "Giden"));
@@ -53,7 +53,7 @@ TEST(Program, FirstStartServesWritesItsFilesAndEndsCleanly) {
   for (std::string line; std::getline(lines, line);) EXPECT_TRUE(startsWithTimestamp(line)) << line;
 
   EXPECT_EQ(ravo.stop(), 0);
-  EXPECT_EQ(readFile(ravo.dataDir() / "items.json"), "[]");
+  EXPECT_EQ(readText(ravo.dataDir() / "items.json"), "[]");
 }
 
 TEST(Program, ASecondStartOpensThePcViewOfTheFirstAndLeavesThePortsAlone) {
@@ -96,17 +96,17 @@ TEST(Program, AnHttpsPortInUseLeavesPlainHttpRunning) {
 
 TEST(Program, TheFirewallModeWithoutADesktopChangesNothingAndFails) {
   RavoProcess ravo;
-  const std::string config = readFile(ravo.dataDir() / "config.json");
+  const std::string config = readText(ravo.dataDir() / "config.json");
   EXPECT_EQ(ravo.runToEnd({"--firewall"}, "firewall"), 1);
-  EXPECT_EQ(readFile(ravo.dataDir() / "config.json"), config);
+  EXPECT_EQ(readText(ravo.dataDir() / "config.json"), config);
   EXPECT_FALSE(std::filesystem::exists(ravo.dataDir() / "ravo.log"));
 }
 
 TEST(Program, HandOverToARunningInstance) {
   RavoProcess ravo;
   ASSERT_TRUE(ravo.start());
-  writeFile(ravo.root() / "work" / "a.txt", "a");
-  writeFile(ravo.root() / "work" / "b.txt", "bb");
+  writeText(ravo.root() / "work" / "a.txt", "a");
+  writeText(ravo.root() / "work" / "b.txt", "bb");
   // A relative path is the sender's: it is resolved in the sender's working folder.
   std::filesystem::current_path(ravo.root() / "work");
   EXPECT_EQ(ravo.runToEnd({"--send", "a.txt", (ravo.root() / "work" / "b.txt").string()}, "send"), 0);
@@ -117,7 +117,7 @@ TEST(Program, HandOverToARunningInstance) {
 
 TEST(Program, HandOverStartsAnInstanceWhenNoneRuns) {
   RavoProcess ravo;
-  writeFile(ravo.root() / "c.txt", "c");
+  writeText(ravo.root() / "c.txt", "c");
   EXPECT_EQ(ravo.runToEnd({"--send", (ravo.root() / "c.txt").string()}, "send", 30s), 0);
   const auto state = ravo.curl({ravo.keyed("/api/state")});
   killProgramsUsing(ravo.root());

@@ -85,7 +85,7 @@ TEST_F(Routes, ALongPollIsAnsweredForEveryWaiterByOneChange) {
 
 TEST_F(Routes, AnErrorBeforeTheBodyClosesTheConnection) {
   const std::string big = (ravo->root() / "big").string();
-  writeFile(big, std::string(8 << 20, 'x'));
+  writeText(big, std::string(8 << 20, 'x'));
   const auto refused = ravo->curl({"-H", "Expect:", "--data-binary", "@" + big, ravo->url("/api/upload")});
   EXPECT_EQ(refused.status, 401);
   EXPECT_TRUE(refused.hasHeader("Connection: close")) << refused.headers;

@@ -50,7 +50,7 @@ class Transfers : public ::testing::Test {
   fs::path incoming() const { return ravo.saveDir() / "Gelenler"; }
   fs::path file(std::string name, std::string_view bytes) const {
     const fs::path p = ravo.root() / "client" / name;
-    writeFile(p, bytes);
+    writeText(p, bytes);
     return p;
   }
   boost::json::array items() {
@@ -90,8 +90,8 @@ TEST_F(Transfers, UploadFromThePhoneWithSeveralFilesAndAText) {
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_TRUE(r.body.starts_with("{\"ids\":[\"")) << r.body;
   EXPECT_EQ(filesIn(incoming()), (std::vector<std::string>{"notlar.txt", "video.mov"}));
-  EXPECT_EQ(readFile(incoming() / "video.mov"), big);
-  EXPECT_EQ(readFile(incoming() / "notlar.txt"), "satır\r\n");
+  EXPECT_EQ(readText(incoming() / "video.mov"), big);
+  EXPECT_EQ(readText(incoming() / "notlar.txt"), "satır\r\n");
   const auto list = items();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].as_object().at("text").as_string(), "merhaba dünya");
@@ -172,7 +172,7 @@ TEST_F(Transfers, ShareTargetAndShortcutsForms) {
                                    "-H", "Content-Type: video/quicktime", ravo.keyed("/api/s")});
   EXPECT_EQ(raw.status, 200);
   EXPECT_EQ(raw.body, "PC'ye gönderildi ✓");
-  EXPECT_EQ(readFile(incoming() / "clip.mov"), "movie");
+  EXPECT_EQ(readText(incoming() / "clip.mov"), "movie");
   const CurlReply text =
       ravo.curl({kPhone, kPhoneAddress, "-F", "t=kısayol metni", ravo.keyed("/api/s")});
   EXPECT_EQ(text.body, "PC'ye gönderildi ✓");
@@ -216,7 +216,7 @@ TEST_F(Transfers, BodiesCutInsideAFileOrBetweenParts) {
   EXPECT_NE(cutBetween.find("HTTP/1.1 400"), std::string::npos) << cutBetween;
   EXPECT_NE(cutBetween.find("yükleme yarıda kesildi: "), std::string::npos) << cutBetween;
   EXPECT_EQ(filesIn(incoming()), (std::vector<std::string>{"one (2).bin", "one.bin", "two.bin"}));
-  EXPECT_EQ(readFile(incoming() / "two.bin"), "second file");
+  EXPECT_EQ(readText(incoming() / "two.bin"), "second file");
   EXPECT_EQ(items().size(), 3u);
 }
 
