@@ -10,7 +10,10 @@ std::string asciiName(std::string_view name) {
   for (std::size_t at = 0; at < name.size();) {
     std::size_t length = 0;
     const char32_t c = decodeUtf8At(name, at, length);
-    out += (c > 0x7F || c == '"' || c == '\\') ? '_' : static_cast<char>(c);
+    // CR, LF and NUL cannot travel in a header field (the engine drops such a field whole, and
+    // with it the "attachment" of active content); the other control characters stay.
+    const bool replaced = c > 0x7F || c == '"' || c == '\\' || c == '\r' || c == '\n' || c == 0;
+    out += replaced ? '_' : static_cast<char>(c);
     at += length;
   }
   return out;

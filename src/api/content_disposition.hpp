@@ -5,8 +5,8 @@
 
 namespace ravo::api {
 
-// Every code point above U+007F (a broken byte counts as one), every double quote and every
-// backslash becomes "_".
+// Every code point above U+007F (a broken byte counts as one), every double quote, backslash,
+// carriage return, line feed and NUL becomes "_".
 std::string asciiName(std::string_view name);
 
 // The UTF-8 bytes, with all but letters, digits and -_.~$&+:=@ written as %XX.

@@ -8,6 +8,7 @@ TEST(ContentDisposition, AsciiNameAndPercentEncoding) {
   EXPECT_EQ(asciiName("Fotoğraf 1.jpg"), "Foto_raf 1.jpg");
   EXPECT_EQ(percentEncodedName("Fotoğraf 1.jpg"), "Foto%C4%9Fraf%201.jpg");
   EXPECT_EQ(asciiName("a\"b\\c\x01\xFF.txt"), "a_b_c\x01_.txt");
+  EXPECT_EQ(asciiName(std::string("x\r\ny\0z\t", 7)), "x__y_z\t");
   EXPECT_EQ(percentEncodedName("a\"b\\c;,?%()/.txt"), "a%22b%5Cc%3B%2C%3F%25%28%29%2F.txt");
   EXPECT_EQ(percentEncodedName("-_.~$&+:=@AZaz09"), "-_.~$&+:=@AZaz09");
   EXPECT_EQ(contentDisposition(true, "x y"),
