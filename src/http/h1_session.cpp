@@ -36,6 +36,7 @@ constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 constexpr std::size_t kHeadLimit = 1 << 20;
 constexpr std::size_t kCopyChunk = 256 * 1024;
+constexpr std::size_t kBodyReadRoom = 64 * 1024;
 // An unread request body is drained this long, at most this much, before the connection closes,
 // so that the client reads the error reply instead of a reset.
 constexpr auto kDrainTime = std::chrono::seconds(2);
@@ -96,6 +97,9 @@ class H1Exchange final : public Exchange {
       auto& body = parser_.get().body();
       body.data = out.data();
       body.size = out.size();
+      // Beast reads only as much as the buffer has room for: without room, a large body would
+      // arrive a few hundred bytes per system call.
+      if (buffer_.capacity() - buffer_.size() < kBodyReadRoom) buffer_.reserve(buffer_.size() + kBodyReadRoom);
       auto [ec, n] = co_await bhttp::async_read_some(stream_, buffer_, parser_, kUseTuple);
       if (ec == bhttp::error::need_buffer) ec = {};
       if (ec) co_return failRead(ec);

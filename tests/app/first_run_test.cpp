@@ -23,7 +23,7 @@ TEST_F(FirstRun, TheFirstStartWritesTheEntryOnceAndRecordsIt) {
   config.load();
   FakeDesktop desktop;
   ensureAutostartFirstRun(config, desktop, "/opt/ravo/ravo");
-  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"setAutostart|true"}));
+  EXPECT_EQ(desktop.calls(), (std::vector<std::string>{"setAutostart on"}));
   EXPECT_TRUE(config.get().FirstRunDone);
 }
 
@@ -39,8 +39,8 @@ TEST_F(FirstRun, LaterStartsRepointAMovedEntryAndKeepAnAbsentOneAbsent) {
     FakeDesktop desktop;
     desktop.autostart = c.value;
     ensureAutostartFirstRun(config, desktop, "/opt/ravo/ravo");
-    std::vector<std::string> expected{"autostartValue"};
-    if (c.rewritten) expected.push_back("setAutostart|true");
+    std::vector<std::string> expected;
+    if (c.rewritten) expected.push_back("setAutostart on");
     EXPECT_EQ(desktop.calls(), expected) << c.value;
   }
 }

@@ -17,36 +17,35 @@ void FakeDesktop::record(std::string call) {
   calls_.push_back(std::move(call));
 }
 
-void FakeDesktop::ignoreNextClip(std::string_view text) { record("ignoreNextClip|" + std::string(text)); }
+void FakeDesktop::ignoreNextClip(std::string_view text) { record("ignoreNextClip " + std::string(text)); }
 
 std::string FakeDesktop::setClipboardText(std::string_view text) {
-  record("setClipboardText|" + std::string(text));
+  record("setClipboardText " + std::string(text));
   return clipboardError;
 }
 
 std::string FakeDesktop::setClipboardFiles(const std::vector<std::filesystem::path>& files) {
   std::string call = "setClipboardFiles";
-  for (const auto& file : files) call += "|" + file.string();
+  for (const auto& file : files) call += " " + file.string();
   record(call);
   return clipboardError;
 }
 
-void FakeDesktop::notify(const Balloon& balloon) { record("notify|" + balloon.title + "|" + balloon.text); }
+void FakeDesktop::notify(const Balloon& balloon) {
+  record("notify " + balloon.title + "|" + balloon.text + (balloon.textFromPhone ? "|phone" : ""));
+}
 
 bool FakeDesktop::shellExec(std::string_view verb, std::string_view file, std::string_view params, int showCommand) {
-  record("shellExec|" + std::string(verb) + "|" + std::string(file) + "|" + std::string(params) + "|" +
+  record("shellExec " + std::string(verb) + " " + std::string(file) + " [" + std::string(params) + "] " +
          std::to_string(showCommand));
   return shellResult;
 }
 
-void FakeDesktop::revealInExplorer(const std::filesystem::path& file) { record("revealInExplorer|" + file.string()); }
+void FakeDesktop::revealInExplorer(const std::filesystem::path& file) { record("reveal " + file.string()); }
 
-std::string FakeDesktop::autostartValue() {
-  record("autostartValue");
-  return autostart;
-}
+std::string FakeDesktop::autostartValue() { return autostart; }
 
-void FakeDesktop::setAutostart(bool on) { record(std::string("setAutostart|") + (on ? "true" : "false")); }
+void FakeDesktop::setAutostart(bool on) { record(on ? "setAutostart on" : "setAutostart off"); }
 
 bool FakeDesktop::requestFirewall() {
   record("requestFirewall");
@@ -62,9 +61,9 @@ void FakeDesktop::ensureFirewall() { record("ensureFirewall"); }
 
 void FakeDesktop::ensureSendTo() { record("ensureSendTo"); }
 
-void FakeDesktop::openAppWindow(std::string_view url) { record("openAppWindow|" + std::string(url)); }
+void FakeDesktop::openAppWindow(std::string_view url) { record("openAppWindow " + std::string(url)); }
 
-void FakeDesktop::showError(std::string_view text) { record("showError|" + std::string(text)); }
+void FakeDesktop::showError(std::string_view text) { record("showError " + std::string(text)); }
 
 void FakeDesktop::startClipboardWatcher(std::function<void(std::string)> offer) {
   record("startClipboardWatcher");

@@ -10,7 +10,8 @@ namespace ravo {
 
 class FakeDesktop final : public Desktop {
  public:
-  // One entry per call: the operation's name, then its arguments separated by "|".
+  // One entry per call that acts on the desktop (reads are not recorded), such as
+  // "setClipboardText x", "notify Title|text" ("|phone" added for a text from the phone).
   std::vector<std::string> calls() const;
   void clearCalls();
 
@@ -18,7 +19,7 @@ class FakeDesktop final : public Desktop {
   std::string clipboardError;
   bool shellResult = true;
   std::string autostart;
-  bool firewallResult = false;
+  bool firewallResult = true;
   int firewallModeStatus = 0;
 
   void ignoreNextClip(std::string_view text) override;

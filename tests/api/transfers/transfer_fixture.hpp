@@ -10,7 +10,7 @@
 #include "api/context.hpp"
 #include "api/handlers.hpp"
 #include "http/type_table.hpp"
-#include "recording_desktop.hpp"
+#include "desktop/fake/fake_desktop.hpp"
 #include "support/fake_exchange.hpp"
 
 namespace ravo::test {
@@ -111,7 +111,7 @@ class TransferTest : public testing::Test {
   std::filesystem::path dir_;
   ConfigStore config_;
   HistoryStore store_;
-  RecordingDesktop desktop_;
+  FakeDesktop desktop_;
   api::Context ctx_;
 };
 
