@@ -27,6 +27,7 @@ constexpr std::size_t kOutboxLimit = 256 * 1024;
 // A file is read in pieces of at least this size (or what is left of it).
 constexpr std::size_t kMinFileRead = 32 * 1024;
 constexpr std::size_t kMaxFileRead = 128 * 1024;
+constexpr std::size_t kBodyWakeThreshold = 64 * 1024;
 
 // Fields that belong to one HTTP/1.1 connection; HTTP/2 peers treat them as malformed.
 bool connectionSpecific(std::string_view name) {
@@ -47,9 +48,9 @@ nghttp2_nv field(std::string_view name, std::string_view value) {
                     value.size(), NGHTTP2_NV_FLAG_NONE};
 }
 
-ssize_t readResponseCallback(nghttp2_session*, std::int32_t, std::uint8_t* buf, std::size_t length,
+ssize_t readResponseCallback(nghttp2_session*, std::int32_t, std::uint8_t*, std::size_t length,
                              std::uint32_t* dataFlags, nghttp2_data_source* source, void*) {
-  return static_cast<Http2Exchange*>(source->ptr)->readResponse(buf, length, dataFlags);
+  return static_cast<Http2Exchange*>(source->ptr)->planResponse(length, dataFlags);
 }
 
 error_code streamGone() {
@@ -60,49 +61,47 @@ error_code streamGone() {
 
 // --- ByteQueue ---
 
-void ByteQueue::compact() {
-  if (head_ == 0) return;
-  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(head_));
+void ByteQueue::makeRoom(std::size_t n) {
+  if (tail_ + n <= capacity_) return;
+  const std::size_t live = size();
+  if (live + n <= capacity_) {
+    std::memmove(bytes_.get(), bytes_.get() + head_, live);
+  } else {
+    const std::size_t capacity = std::max(live + n, 2 * capacity_);
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (live > 0) std::memcpy(bigger.get(), bytes_.get() + head_, live);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+  }
   head_ = 0;
+  tail_ = live;
 }
 
 void ByteQueue::append(std::span<const char> data) {
-  if (head_ > 0 && head_ >= size()) compact();
-  bytes_.insert(bytes_.end(), data.begin(), data.end());
+  makeRoom(data.size());
+  if (!data.empty()) std::memcpy(bytes_.get() + tail_, data.data(), data.size());
+  tail_ += data.size();
 }
 
 std::span<char> ByteQueue::prepare(std::size_t n) {
-  if (head_ > 0 && head_ >= size()) compact();
-  const std::size_t used = bytes_.size();
-  bytes_.resize(used + n);
-  prepared_ = n;
-  return std::span(bytes_.data() + used, n);
-}
-
-void ByteQueue::commit(std::size_t used) {
-  bytes_.resize(bytes_.size() - prepared_ + std::min(used, prepared_));
-  prepared_ = 0;
+  makeRoom(n);
+  return std::span(bytes_.get() + tail_, n);
 }
 
 std::size_t ByteQueue::take(std::span<char> out) {
   const std::size_t n = std::min(out.size(), size());
   if (n == 0) return 0;
-  std::memcpy(out.data(), bytes_.data() + head_, n);
+  std::memcpy(out.data(), bytes_.get() + head_, n);
   head_ += n;
-  if (head_ == bytes_.size()) clear();
+  if (head_ == tail_) clear();
   return n;
-}
-
-void ByteQueue::clear() {
-  bytes_.clear();
-  head_ = 0;
 }
 
 // --- Http2Exchange ---
 
 Http2Exchange::Http2Exchange(Http2Link& link, std::int32_t streamId,
                              const asio::any_io_executor& executor, Request base)
-    : link_(link), streamId_(streamId), wake_(executor) {
+    : link_(link), streamId_(streamId), wake_(executor), executor_(executor) {
   request_ = std::move(base);
 }
 
@@ -144,7 +143,13 @@ void Http2Exchange::receiveBody(const std::uint8_t* data, std::size_t size) {
     return;
   }
   inbox_.append(std::span(reinterpret_cast<const char*>(data), size));
-  wake();
+  // Woken for a good piece, or when the connection has read all it has (flushBody): a handler
+  // woken for every TLS record would write its file in small pieces.
+  if (inbox_.size() >= kBodyWakeThreshold) wake();
+}
+
+void Http2Exchange::flushBody() {
+  if (!inbox_.empty()) wake();
 }
 
 void Http2Exchange::requestBodyEnded() {
@@ -184,23 +189,32 @@ void Http2Exchange::connectionEnded() {
 void Http2Exchange::cancelHandler() {
   if (!handlerRunning_ || handlerDone_) return;
   // Posted: the handler's cancellation handlers must not run inside an nghttp2 callback.
-  asio::post(wake_.get_executor(), [self = shared_from_this()] {
+  asio::post(executor_, [self = shared_from_this()] {
     if (!self->handlerDone_) self->cancelSignal_.emit(asio::cancellation_type::terminal);
   });
 }
 
-ssize_t Http2Exchange::readResponse(std::uint8_t* out, std::size_t length,
-                                    std::uint32_t* dataFlags) {
+ssize_t Http2Exchange::planResponse(std::size_t length, std::uint32_t* dataFlags) {
   if (!responseOpen()) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
-  const std::size_t n = outbox_.take(std::span(reinterpret_cast<char*>(out), length));
-  if (outbox_.empty() && finished_) {
+  const std::size_t n = std::min(length, outbox_.size());
+  if (n == outbox_.size() && finished_) {
     *dataFlags |= NGHTTP2_DATA_FLAG_EOF;
   } else if (n == 0) {
     deferred_ = true;
     return NGHTTP2_ERR_DEFERRED;
   }
-  if (outbox_.size() <= kOutboxLimit / 2) wake();
+  // The connection copies the bytes straight into its write (takeResponse), saving a copy
+  // through the session's frame buffer.
+  *dataFlags |= NGHTTP2_DATA_FLAG_NO_COPY;
   return static_cast<ssize_t>(n);
+}
+
+void Http2Exchange::takeResponse(std::span<char> out) {
+  outbox_.take(out);
+  if (waitingForRoom_) {
+    lastProgress_ = Clock::now();
+    if (outbox_.size() <= kOutboxLimit / 2) wake();
+  }
 }
 
 void Http2Exchange::resumeResponse() {
@@ -233,12 +247,22 @@ void Http2Exchange::stopRequestBodyIfDone() {
   if (handlerDone_ && responseSent_ && !bodyEnded_ && !closed_) resetStream(NGHTTP2_NO_ERROR);
 }
 
-asio::awaitable<bool> Http2Exchange::waitForEvent(Clock::time_point deadline) {
-  wake_.expires_at(deadline);
-  waiting_ = true;
-  auto [ec] = co_await wake_.async_wait(kUseTuple);
-  waiting_ = false;
-  co_return ec == asio::error::operation_aborted;
+asio::awaitable<void> Http2Exchange::waitForEvent() {
+  co_await wake_.asyncWait(kUseTuple);
+}
+
+bool Http2Exchange::resetIfStalled(Clock::time_point now) {
+  if (!waitingForRoom_ || stalled_ || now - lastProgress_ < link_.options().stallLimit)
+    return false;
+  // The peer has left its window shut for the whole stall limit.
+  stalled_ = true;
+  resetStream(NGHTTP2_CANCEL);
+  wake();
+  return true;
+}
+
+void Http2Link::wakeWriter() {
+  if (nghttp2_session_want_write(session_)) writerWake_.notify();
 }
 
 asio::awaitable<BodyRead> Http2Exchange::readBody(std::span<char> buffer) {
@@ -266,7 +290,7 @@ asio::awaitable<BodyRead> Http2Exchange::readBody(std::span<char> buffer) {
     }
     if (bodyEnded_) co_return BodyRead{};
     if (closed_ || cancelled_ || link_.closing()) co_return BodyRead{0, streamGone()};
-    co_await waitForEvent(Clock::time_point::max());
+    co_await waitForEvent();
   }
 }
 
@@ -329,15 +353,16 @@ error_code Http2Exchange::checkLength(std::uint64_t more) {
 }
 
 asio::awaitable<error_code> Http2Exchange::waitForRoom(std::size_t wanted) {
-  while (responseOpen() && kOutboxLimit - std::min(outbox_.size(), kOutboxLimit) < wanted) {
-    // g++ 12 miscompiles co_await inside a condition: await into a variable first.
-    const bool moved = co_await waitForEvent(Clock::now() + link_.options().stallLimit);
-    if (!moved) {
-      // The peer has left its window shut for the whole stall limit.
-      resetStream(NGHTTP2_CANCEL);
-      co_return make_error_code(asio::error::timed_out);
+  if (responseOpen() && kOutboxLimit - std::min(outbox_.size(), kOutboxLimit) < wanted) {
+    waitingForRoom_ = true;
+    lastProgress_ = Clock::now();
+    while (responseOpen() && !stalled_ &&
+           kOutboxLimit - std::min(outbox_.size(), kOutboxLimit) < wanted) {
+      co_await waitForEvent();
     }
+    waitingForRoom_ = false;
   }
+  if (stalled_) co_return make_error_code(asio::error::timed_out);
   co_return responseOpen() ? error_code{} : streamGone();
 }
 

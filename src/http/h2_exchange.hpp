@@ -5,7 +5,7 @@
 #include <sys/types.h>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -14,6 +14,7 @@
 
 #include "http/exchange.hpp"
 #include "http/h2_session.hpp"
+#include "http/h2_wakeup.hpp"
 
 struct nghttp2_session;
 
@@ -23,48 +24,45 @@ namespace ravo::http {
 // SETTINGS_MAX_HEADER_LIST_SIZE.
 inline constexpr std::size_t kHttp2HeadLimit = 64 * 1024;
 
-// Bytes waiting between a producer and a consumer, in one contiguous block.
+// Bytes waiting between a producer and a consumer, in one contiguous block that is neither
+// zero-filled nor shifted until room is needed.
 class ByteQueue {
  public:
-  std::size_t size() const { return bytes_.size() - head_; }
-  bool empty() const { return size() == 0; }
+  std::size_t size() const { return tail_ - head_; }
+  bool empty() const { return tail_ == head_; }
   void append(std::span<const char> data);
   // Room for `n` more bytes at the end; commit() keeps the first `used` of them.
   std::span<char> prepare(std::size_t n);
-  void commit(std::size_t used);
+  void commit(std::size_t used) { tail_ += used; }
   // Moves up to out.size() bytes to `out`; returns how many.
   std::size_t take(std::span<char> out);
-  void clear();
+  void clear() { head_ = tail_ = 0; }
 
  private:
-  void compact();
-  std::vector<char> bytes_;
+  void makeRoom(std::size_t n);
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
   std::size_t head_ = 0;
-  std::size_t prepared_ = 0;
+  std::size_t tail_ = 0;
 };
 
 // What the streams of a connection share with it.
 class Http2Link {
  public:
   Http2Link(const asio::any_io_executor& executor, const Http2Options& options)
-      : options_(options), writeWake_(executor) {}
+      : options_(options), writerWake_(executor) {}
 
   nghttp2_session* session() const { return session_; }
   const Http2Options& options() const { return options_; }
   // The connection is going away: streams send nothing more.
   bool closing() const { return closing_; }
-  // The session may have frames to send.
-  void wakeWriter() {
-    writeWanted_ = true;
-    if (writerWaiting_) writeWake_.cancel();
-  }
+  // Wakes the writer when the session has frames to send.
+  void wakeWriter();
 
  protected:
   nghttp2_session* session_ = nullptr;
   Http2Options options_;
-  asio::steady_timer writeWake_;
-  bool writeWanted_ = false;
-  bool writerWaiting_ = false;
+  Wakeup writerWake_;
   bool closing_ = false;
 };
 
@@ -88,14 +86,21 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   // The head is complete. False when it cannot be served (the stream got an error reply).
   bool requestHeadComplete();
   void receiveBody(const std::uint8_t* data, std::size_t size);
+  // The connection has no more bytes at hand: the handler gets what has arrived.
+  void flushBody();
   void requestBodyEnded();
   // The frame that ends the response has been sent.
   void responseSent();
   void streamClosed(std::uint32_t errorCode);
   void connectionEnded();
-  // The data source of the response: copies pending body bytes to `out`; NGHTTP2_ERR_DEFERRED
-  // while the handler has not written more.
-  ssize_t readResponse(std::uint8_t* out, std::size_t length, std::uint32_t* dataFlags);
+  // True when the handler has waited for room in the response for the whole stall limit; the
+  // stream is then reset and the handler's write fails.
+  bool resetIfStalled(std::chrono::steady_clock::time_point now);
+  // The data source of the response: how many pending body bytes (at most `length`) the next
+  // DATA frame carries; NGHTTP2_ERR_DEFERRED while the handler has not written more.
+  ssize_t planResponse(std::size_t length, std::uint32_t* dataFlags);
+  // Moves the bytes planned for a DATA frame into the connection's write.
+  void takeResponse(std::span<char> out);
 
   // --- for the connection, around the handler's coroutine ---
   asio::cancellation_slot cancellationSlot() { return cancelSignal_.slot(); }
@@ -111,24 +116,24 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   void releaseRequestBody();
   void stopRequestBodyIfDone();
   bool responseOpen() const { return !cancelled_ && !closed_ && !link_.closing(); }
-  // Waits for a wake-up or `deadline`; false when the deadline passed.
-  asio::awaitable<bool> waitForEvent(std::chrono::steady_clock::time_point deadline);
-  void wake() {
-    if (waiting_) wake_.cancel();
-  }
+  asio::awaitable<void> waitForEvent();
+  void wake() { wake_.notify(); }
   asio::awaitable<error_code> waitForRoom(std::size_t wanted);
   error_code checkLength(std::uint64_t more);
 
   Http2Link& link_;
   const std::int32_t streamId_;
-  asio::steady_timer wake_;
+  Wakeup wake_;
+  asio::any_io_executor executor_;
   asio::cancellation_signal cancelSignal_;
   ByteQueue inbox_;   // request body received, not yet read by the handler
   ByteQueue outbox_;  // response body written by the handler, not yet framed
   std::size_t headBytes_ = 0;
   std::optional<std::uint64_t> declaredLength_;
   std::uint64_t written_ = 0;
-  bool waiting_ = false;
+  std::chrono::steady_clock::time_point lastProgress_;  // of the response, while waiting for room
+  bool waitingForRoom_ = false;
+  bool stalled_ = false;
   bool expectContinue_ = false;
   bool bodyEnded_ = false;    // END_STREAM from the client
   bool windowOpen_ = true;    // consumed request bytes are still returned to the peer

@@ -5,10 +5,12 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <variant>
 
@@ -35,6 +37,33 @@ constexpr std::size_t kReadBuffer = 64 * 1024;
 // Bytes gathered from the session before one write; a few TLS records.
 constexpr std::size_t kWriteBatch = 128 * 1024;
 
+// The bytes of one write, gathered without zero-filling them first.
+class WriteBuffer {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  asio::const_buffer buffer() const { return asio::buffer(bytes_.get(), size_); }
+  std::uint8_t* grow(std::size_t n) {
+    if (size_ + n > capacity_) {
+      const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
+      auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+      if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+      bytes_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+    std::uint8_t* at = bytes_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void append(const std::uint8_t* data, std::size_t n) { std::memcpy(grow(n), data, n); }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 class Http2Connection final : public Http2Link {
  public:
   Http2Connection(TlsStream& stream, const Handler& handler, const Http2Options& options)
@@ -42,7 +71,7 @@ class Http2Connection final : public Http2Link {
         stream_(stream),
         handler_(handler),
         idle_(stream.get_executor()),
-        stallTimer_(stream.get_executor()) {
+        watchdog_(stream.get_executor()) {
     error_code ec;
     const auto remote = stream.next_layer().remote_endpoint(ec);
     if (!ec) {
@@ -63,6 +92,7 @@ class Http2Connection final : public Http2Link {
   asio::awaitable<void> readLoop();
   asio::awaitable<void> writeLoop();
   asio::awaitable<bool> writeOut();
+  asio::awaitable<void> watchStalls();
   void taskEnded() {
     if (--tasks_ == 0) idle_.cancel();
   }
@@ -81,16 +111,21 @@ class Http2Connection final : public Http2Link {
   static int onFrameSend(nghttp2_session*, const nghttp2_frame* frame, void* self);
   static int onStreamClose(nghttp2_session*, std::int32_t streamId, std::uint32_t errorCode,
                            void* self);
+  static int onSendData(nghttp2_session*, nghttp2_frame* frame, const std::uint8_t* header,
+                        std::size_t length, nghttp2_data_source* source, void* self);
 
   TlsStream& stream_;
   const Handler& handler_;
   Request base_;  // what every request of this connection shares
   std::unordered_map<std::int32_t, std::shared_ptr<Http2Exchange>> streams_;
   std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(kReadBuffer);
-  std::vector<std::uint8_t> writeBuffer_;
+  WriteBuffer writeBuffer_;
+  std::size_t dataFramesWritten_ = 0;
   std::size_t tasks_ = 0;  // the reader and the running handlers
   asio::steady_timer idle_;
-  asio::steady_timer stallTimer_;
+  asio::steady_timer watchdog_;
+  Clock::time_point writeStarted_;
+  bool writing_ = false;
   bool stopNow_ = false;
 };
 
@@ -103,6 +138,7 @@ bool Http2Connection::startSession() {
   nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, onDataChunk);
   nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, onFrameSend);
   nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, onStreamClose);
+  nghttp2_session_callbacks_set_send_data_callback(callbacks, onSendData);
 
   nghttp2_option* option = nullptr;
   if (nghttp2_option_new(&option) != 0) {
@@ -132,9 +168,12 @@ asio::awaitable<void> Http2Connection::run() {
   ++tasks_;
   asio::co_spawn(stream_.get_executor(), readLoop(), [this](std::exception_ptr failure) {
     if (failure) stopNow_ = true;
-    wakeWriter();
+    writerWake_.notify();
     taskEnded();
   });
+  ++tasks_;
+  asio::co_spawn(stream_.get_executor(), watchStalls(),
+                 [this](std::exception_ptr) { taskEnded(); });
   try {
     co_await writeLoop();
   } catch (const std::exception& e) {
@@ -145,6 +184,7 @@ asio::awaitable<void> Http2Connection::run() {
   stopNow_ = true;
   error_code ignored;
   stream_.next_layer().cancel(ignored);
+  watchdog_.cancel();
   for (auto& [id, exchange] : streams_) exchange->connectionEnded();
   while (tasks_ > 0) {
     idle_.expires_at(Clock::time_point::max());
@@ -162,6 +202,10 @@ asio::awaitable<void> Http2Connection::readLoop() {
     }
     const ssize_t rv = nghttp2_session_mem_recv(session_, readBuffer_.data(), n);
     wakeWriter();
+    error_code availableEc;
+    if (stream_.next_layer().available(availableEc) == 0) {
+      for (auto& [id, exchange] : streams_) exchange->flushBody();
+    }
     // A negative value is fatal (a flood, not HTTP/2 at all); when the session no longer wants
     // to read, it has queued its GOAWAY and the writer finishes the connection.
     if (rv < 0) {
@@ -170,23 +214,25 @@ asio::awaitable<void> Http2Connection::readLoop() {
     }
     if (!nghttp2_session_want_read(session_)) break;
   }
-  wakeWriter();
+  writerWake_.notify();
 }
 
 asio::awaitable<void> Http2Connection::writeLoop() {
-  writeBuffer_.reserve(kWriteBatch + 32 * 1024);
   while (!stopNow_) {
-    writeWanted_ = false;
     writeBuffer_.clear();
     while (writeBuffer_.size() < kWriteBatch) {
       const std::uint8_t* data = nullptr;
+      const std::size_t dataFramesBefore = dataFramesWritten_;
       const ssize_t n = nghttp2_session_mem_send(session_, &data);
       if (n < 0) {
         stopNow_ = true;
         break;
       }
-      if (n == 0) break;
-      writeBuffer_.insert(writeBuffer_.end(), data, data + n);
+      if (n > 0) {
+        writeBuffer_.append(data, static_cast<std::size_t>(n));
+      } else if (dataFramesWritten_ == dataFramesBefore) {
+        break;  // nothing more to send now
+      }
     }
     if (!writeBuffer_.empty()) {
       const bool written = co_await writeOut();  // not in the condition: g++ 12 miscompiles that
@@ -195,27 +241,40 @@ asio::awaitable<void> Http2Connection::writeLoop() {
     }
     if (stopNow_ || (!nghttp2_session_want_read(session_) && !nghttp2_session_want_write(session_)))
       break;
-    if (!writeWanted_) {
-      writeWake_.expires_at(Clock::time_point::max());
-      writerWaiting_ = true;
-      co_await writeWake_.async_wait(kUseTuple);
-      writerWaiting_ = false;
-    }
+    co_await writerWake_.asyncWait(kUseTuple);
   }
 }
 
-// One write, bounded by the stall limit: a peer that stops reading fills the socket buffers and
-// would otherwise hold the connection and its streams' buffers for ever.
 asio::awaitable<bool> Http2Connection::writeOut() {
-  using namespace asio::experimental::awaitable_operators;
-  stallTimer_.expires_after(options_.stallLimit);
-  auto result = co_await (asio::async_write(stream_, asio::buffer(writeBuffer_), kUseTuple) ||
-                          stallTimer_.async_wait(kUseTuple));
-  if (result.index() == 1) {
-    logLine("https: dropped an HTTP/2 connection from " + base_.remoteIp + " that stopped reading");
-    co_return false;
+  writing_ = true;
+  writeStarted_ = Clock::now();
+  auto [ec, n] = co_await asio::async_write(stream_, writeBuffer_.buffer(), kUseTuple);
+  writing_ = false;
+  co_return !ec && !stopNow_;
+}
+
+// A peer that stops reading fills the socket buffers (or leaves a stream's window shut) and
+// would otherwise hold the connection and its buffers for ever. Checked a few times per stall
+// limit, so busy connections arm no timer per write.
+asio::awaitable<void> Http2Connection::watchStalls() {
+  const auto period =
+      std::max<Clock::duration>(options_.stallLimit / 4, std::chrono::milliseconds(10));
+  while (!closing_) {
+    watchdog_.expires_after(period);
+    co_await watchdog_.async_wait(kUseTuple);
+    if (closing_) break;
+    const auto now = Clock::now();
+    if (writing_ && now - writeStarted_ >= options_.stallLimit) {
+      logLine("https: dropped an HTTP/2 connection from " + base_.remoteIp +
+              " that stopped reading");
+      stopNow_ = true;
+      error_code ignored;
+      stream_.next_layer().cancel(ignored);  // ends the pending write
+      break;
+    }
+    for (auto& [id, exchange] : streams_) exchange->resetIfStalled(now);
+    wakeWriter();
   }
-  co_return !std::get<0>(std::get<0>(result));
 }
 
 void Http2Connection::startHandler(const std::shared_ptr<Http2Exchange>& exchange) {
@@ -297,6 +356,18 @@ int Http2Connection::onStreamClose(nghttp2_session*, std::int32_t streamId, std:
   // The handler may still run; its coroutine holds the exchange until it ends.
   found->second->streamClosed(errorCode);
   c.streams_.erase(found);
+  return 0;
+}
+
+// A DATA frame planned without copying (Http2Exchange::planResponse): its header and the
+// stream's bytes go straight into the write. The session sends no padding.
+int Http2Connection::onSendData(nghttp2_session*, nghttp2_frame*, const std::uint8_t* header,
+                                std::size_t length, nghttp2_data_source* source, void* self) {
+  auto& c = *static_cast<Http2Connection*>(self);
+  c.writeBuffer_.append(header, 9);
+  auto* payload = reinterpret_cast<char*>(c.writeBuffer_.grow(length));
+  static_cast<Http2Exchange*>(source->ptr)->takeResponse(std::span(payload, length));
+  ++c.dataFramesWritten_;
   return 0;
 }
 

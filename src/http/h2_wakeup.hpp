@@ -1,0 +1,80 @@
+#pragma once
+// Wakes the one coroutine that waits on it, without a timer (arming and cancelling timers costs
+// a timerfd call each time, several per TLS record on a busy stream).
+#include <boost/asio/any_completion_handler.hpp>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_cancellation_slot.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/system/error_code.hpp>
+#include <optional>
+#include <utility>
+
+namespace ravo::http {
+
+namespace asio = boost::asio;
+
+// A notify() with no waiter is kept for the next wait. Completions are posted, never run inside
+// notify(), so notify() is safe inside an nghttp2 callback. Cancelling the waiter (its
+// cancellation slot) completes the wait with operation_aborted. One strand only.
+class Wakeup {
+ public:
+  explicit Wakeup(const asio::any_io_executor& executor) : executor_(executor) {}
+  ~Wakeup() {
+    if (slot_.is_connected()) slot_.clear();
+  }
+  Wakeup(const Wakeup&) = delete;
+  Wakeup& operator=(const Wakeup&) = delete;
+
+  template <class Token>
+  auto asyncWait(Token&& token) {
+    return asio::async_initiate<Token, void(boost::system::error_code)>(
+        [this](auto handler) {
+          if (pending_) {
+            pending_ = false;
+            asio::post(executor_, [h = std::move(handler)]() mutable {
+              std::move(h)(boost::system::error_code{});
+            });
+            return;
+          }
+          slot_ = asio::get_associated_cancellation_slot(handler);
+          handler_.emplace(std::move(handler));
+          work_.emplace(executor_);
+          if (slot_.is_connected()) {
+            slot_.assign([this](asio::cancellation_type) {
+              complete(asio::error::operation_aborted, false);
+            });
+          }
+        },
+        token);
+  }
+
+  void notify() {
+    if (handler_) {
+      complete({}, true);
+    } else {
+      pending_ = true;
+    }
+  }
+
+ private:
+  // `clearSlot` is false inside the slot's own handler, which must not destroy itself.
+  void complete(boost::system::error_code ec, bool clearSlot) {
+    if (!handler_) return;
+    if (clearSlot && slot_.is_connected()) slot_.clear();
+    slot_ = {};
+    work_.reset();
+    asio::post(executor_, [h = std::move(*handler_), ec]() mutable { std::move(h)(ec); });
+    handler_.reset();
+  }
+
+  asio::any_io_executor executor_;
+  // In an optional: Boost 1.81's move assignment of any_completion_handler recurses for ever.
+  std::optional<asio::any_completion_handler<void(boost::system::error_code)>> handler_;
+  asio::cancellation_slot slot_;
+  std::optional<asio::executor_work_guard<asio::any_io_executor>> work_;
+  bool pending_ = false;
+};
+
+}  // namespace ravo::http
