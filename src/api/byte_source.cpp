@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/new_file.hpp"
 #include "util/token.hpp"
 
 namespace ravo::api {
@@ -71,13 +72,14 @@ std::string TempFile::create(std::string_view bytes) {
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
   if (ec) return "no temporary folder: " + ec.message();
+  std::error_code createError;
   for (int attempt = 0; attempt < 10 && !file_; ++attempt) {
     path_ = dir / ("ravo-" + randToken(12) + ".tmp");
-    file_ = std::fopen(path_.string().c_str(), "wb+x");
+    file_ = createNewFile(path_, createError);
   }
   if (!file_) {
     path_.clear();
-    return std::string("temporary file: ") + std::strerror(errno);
+    return "temporary file: " + createError.message();
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
       std::fflush(file_) != 0) {

@@ -6,6 +6,7 @@
 #include "api/off_thread.hpp"
 #include "http/reply.hpp"
 #include "util/token.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ravo::api {
 namespace {
@@ -56,8 +57,7 @@ Task<void> handleSettings(Context& ctx, Exchange& ex) {
 }
 
 Task<void> handleOpenFolder(Context& ctx, Exchange& ex) {
-  const std::string folder =
-      (std::filesystem::path(ctx.config.get().SaveDir) / "Gelenler").string();
+  const std::string folder = utf8FromPath(pathFromUtf8(ctx.config.get().SaveDir) / "Gelenler");
   Desktop& desktop = ctx.desktop;
   auto call = [&desktop, folder] { desktop.shellExec("open", folder, "", kShowNormal); };
   co_await offThread(std::move(call));

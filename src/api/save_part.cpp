@@ -9,6 +9,8 @@
 #include "http/media_type.hpp"
 #include "http/type_table.hpp"
 #include "platform/local_time.hpp"
+#include "platform/new_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
 #include "util/text.hpp"
 
@@ -31,12 +33,13 @@ std::FILE* createExclusive(const std::filesystem::path& folder, std::string_view
                            std::filesystem::path& path, std::string& error) {
   // uniquePath checks for an entry; creation checks again, atomically. A name that keeps
   // clashing (an entry the check cannot see) ends the attempts.
+  std::error_code ec;
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = uniquePath(folder, name);
-    if (std::FILE* f = std::fopen(path.string().c_str(), "wb+x")) return f;
-    if (errno != EEXIST) break;
+    if (std::FILE* f = createNewFile(path, ec)) return f;
+    if (ec != std::errc::file_exists) break;
   }
-  error = "open " + path.string() + ": " + errnoText();
+  error = "open " + utf8FromPath(path) + ": " + ec.message();
   return nullptr;
 }
 
@@ -80,7 +83,7 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   std::int64_t copied = 0;
   auto flush = [&]() -> bool {
     if (used > 0 && std::fwrite(buffer.data(), 1, used, file) != used) {
-      error = "write " + path.string() + ": " + errnoText();
+      error = "write " + utf8FromPath(path) + ": " + errnoText();
       return false;
     }
     used = 0;
@@ -109,8 +112,8 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   auto item = std::make_shared<Item>();
   item->Kind = "file";
   item->Dir = to == "phone" ? "out" : "in";
-  item->Name = path.filename().string();
-  item->Path = path.string();
+  item->Name = utf8FromPath(path.filename());
+  item->Path = utf8FromPath(path);
   item->Size = copied;
   item->Mime = http::typeByExtension(asciiLowercase(http::extensionOf(item->Path)));
   if (item->Mime.empty()) item->Mime = std::string(ctype);

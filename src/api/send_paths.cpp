@@ -11,6 +11,7 @@
 #include "http/type_table.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ravo::api {
 namespace {
@@ -61,7 +62,7 @@ int addFolder(Context& ctx, const fs::path& folder) {
     if (fs::is_directory(status)) {
       count += addFolder(ctx, entry);
     } else {
-      addRef(ctx, entry.string(), ownSize(entry, status));
+      addRef(ctx, utf8FromPath(entry), ownSize(entry, status));
       ++count;
     }
   }

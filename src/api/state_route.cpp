@@ -7,6 +7,7 @@
 #include "api/handlers.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ravo::api {
 namespace {
@@ -56,7 +57,7 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
   boost::json::object doc;
   if (isLoopback(ex.request())) {
     doc["info"] = boost::json::object{
-        {"firewall", config.FirewallFor == ctx.exePath.string()},
+        {"firewall", config.FirewallFor == utf8FromPath(ctx.exePath)},
         {"host", config.Host + ".local"},
         {"httpsPort", config.Port + 1},
         {"ips", addressList(ctx.localIPs())},
