@@ -1,6 +1,6 @@
 #include "api/content_disposition.hpp"
 
-#include "api/unicode_text.hpp"
+#include "util/utf8_text.hpp"
 #include "util/text.hpp"
 
 namespace ravo::api {

@@ -7,7 +7,7 @@
 #include "api/save_part.hpp"
 #include "api/share_target.hpp"
 #include "api/text_delivery.hpp"
-#include "api/unicode_text.hpp"
+#include "util/utf8_text.hpp"
 #include "http/reply.hpp"
 
 namespace ravo::api {

@@ -10,7 +10,7 @@
 #include "api/save_part.hpp"
 #include "api/shortcut_rules.hpp"
 #include "api/text_delivery.hpp"
-#include "api/unicode_text.hpp"
+#include "util/utf8_text.hpp"
 #include "http/media_type.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"

@@ -1,6 +1,6 @@
 #include "api/shortcut_rules.hpp"
 
-#include "api/unicode_text.hpp"
+#include "util/utf8_text.hpp"
 #include "http/sniff.hpp"
 #include "http/type_table.hpp"
 #include "util/text.hpp"

@@ -1,7 +1,7 @@
 #include "api/text_delivery.hpp"
 
 #include "api/off_thread.hpp"
-#include "api/unicode_text.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo::api {
 

@@ -8,7 +8,7 @@
 #include "api/handlers.hpp"
 #include "api/save_part.hpp"
 #include "api/text_delivery.hpp"
-#include "api/unicode_text.hpp"
+#include "util/utf8_text.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/utf8_path.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo {
 namespace {
@@ -13,81 +13,6 @@ namespace {
 constexpr std::string_view kFallbackName = "dosya";
 constexpr std::string_view kReplaced = "<>:\"/|?*";
 
-// One code point and its encoded length; nullopt for bytes that are not well-formed UTF-8
-// (overlong forms, surrogates and values past U+10FFFF included).
-struct CodePoint {
-  char32_t value;
-  std::size_t length;
-};
-
-std::optional<CodePoint> decodeAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return CodePoint{lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return CodePoint{value, length};
-}
-
-// The Unicode White_Space characters: the ASCII ones, NEL, no-break space and the separators.
-bool isUnicodeSpace(char32_t c) {
-  switch (c) {
-    case U'\t':
-    case U'\n':
-    case U'\v':
-    case U'\f':
-    case U'\r':
-    case U' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-std::string_view trimUnicodeSpace(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // one past the last code point that is not white space
-  bool leading = true;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::optional<CodePoint> cp = decodeAt(text, at);
-    const std::size_t length = cp ? cp->length : 1;
-    const bool space = cp && isUnicodeSpace(cp->value);
-    if (leading && space) {
-      begin = at + length;
-    } else if (!space) {
-      leading = false;
-      end = at + length;
-    }
-    at += length;
-  }
-  return end > begin ? text.substr(begin, end - begin) : std::string_view{};
-}
 
 bool isDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -112,7 +37,7 @@ std::string safeFileName(std::string_view proposed) {
   std::string name = lastElement(std::string(proposed));
   std::replace_if(
       name.begin(), name.end(), [](char c) { return kReplaced.find(c) != kReplaced.npos; }, '_');
-  name = std::string(trimUnicodeSpace(name));
+  name = std::string(trimSpace(name));
   if (name.empty() || name == "." || name == "..") return std::string(kFallbackName);
   return name;
 }

@@ -1,8 +1,8 @@
-#include "api/unicode_text.hpp"
+#include "util/utf8_text.hpp"
 
 #include <cstdint>
 
-namespace ravo::api {
+namespace ravo {
 
 char32_t decodeUtf8At(std::string_view text, std::size_t at, std::size_t& length) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
@@ -101,4 +101,4 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-}  // namespace ravo::api
+}  // namespace ravo

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ravo::api {
+namespace ravo {
 
 // The code point at `at` and its length in bytes (U+FFFD and 1 for a byte that starts nothing
 // well-formed).
@@ -18,4 +18,4 @@ std::string_view trimSpace(std::string_view text);
 bool isBlank(std::string_view text);
 bool isValidUtf8(std::string_view text);
 
-}  // namespace ravo::api
+}  // namespace ravo
