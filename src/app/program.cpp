@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <cstdio>
 #include <thread>
 
@@ -77,7 +78,9 @@ int runProgram(const std::vector<std::string>& args) {
   desktop.ensureSendTo();
 
   boost::asio::io_context io;
-  HistoryStore store(configStore.dataDir(), makeTimerDelayedCall(io.get_executor()));
+  // The history is written (and flushed to disk) on a thread of its own, never stalling requests.
+  boost::asio::thread_pool historyWriter(1);
+  HistoryStore store(configStore.dataDir(), makeTimerDelayedCall(historyWriter.get_executor()));
   store.loadItems();
 
   api::Context ctx{configStore, store, desktop, computerName(), exe, net::localIPs, {}};
