@@ -33,9 +33,12 @@ std::string residentMemory(const std::string& pid) {
   return "?";
 }
 
-std::string request(const std::string& method, const std::string& target, const std::string& body = "") {
+std::string request(const std::string& method, const std::string& target,
+                    const std::string& body = "") {
   std::string r = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-  if (!body.empty()) r += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  if (!body.empty())
+    r +=
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
   return r + "\r\n" + body;
 }
 
@@ -85,13 +88,14 @@ int main(int argc, char** argv) {
     w->socket.connect({asio::ip::address_v4::loopback(), port});
     w->out = request("GET", "/api/state?k=" + key + "&wait=1&v=" + version);
     asio::write(w->socket, asio::buffer(w->out));
-    asio::async_read_until(w->socket, w->in, "\r\n\r\n", [&, raw = w.get()](boost::system::error_code ec, std::size_t) {
-      if (!ec) {
-        ++answered;
-        lastAnswer = Clock::now();
-      }
-      raw->socket.close();
-    });
+    asio::async_read_until(w->socket, w->in, "\r\n\r\n",
+                           [&, raw = w.get()](boost::system::error_code ec, std::size_t) {
+                             if (!ec) {
+                               ++answered;
+                               lastAnswer = Clock::now();
+                             }
+                             raw->socket.close();
+                           });
     waiters.push_back(std::move(w));
   }
   // Let every request reach its wait.
@@ -103,7 +107,8 @@ int main(int argc, char** argv) {
   io.run_for(std::chrono::seconds(30));
 
   const auto ms = std::chrono::duration<double, std::milli>(lastAnswer - changedAt).count();
-  std::printf("waiters %d, answered %d, change to last reply %.1f ms, server RSS idle%s, while waiting%s\n", n,
-              answered, ms, rssIdle.c_str(), rssWaiting.c_str());
+  std::printf(
+      "waiters %d, answered %d, change to last reply %.1f ms, server RSS idle%s, while waiting%s\n",
+      n, answered, ms, rssIdle.c_str(), rssWaiting.c_str());
   return answered == n ? 0 : 1;
 }

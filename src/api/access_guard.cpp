@@ -11,7 +11,8 @@ namespace ravo::api {
 
 std::string tokenOf(const http::Request& request) {
   if (auto k = http::queryValue(request.rawQuery, "k"); k && !k->empty()) return *k;
-  if (auto header = request.headers.value("X-Ravo-Key"); !header.empty()) return std::string(header);
+  if (auto header = request.headers.value("X-Ravo-Key"); !header.empty())
+    return std::string(header);
   if (auto cookie = http::cookieValue(request.headers.values("Cookie"), "k")) return *cookie;
   return {};
 }
@@ -36,11 +37,13 @@ bool crossOriginPost(const http::Request& request) {
 }
 
 http::Handler guard(Context& ctx, bool pcOnly, http::Handler handler) {
-  return [&ctx, pcOnly, handler = std::move(handler)](http::Exchange& ex) -> boost::asio::awaitable<void> {
+  return [&ctx, pcOnly,
+          handler = std::move(handler)](http::Exchange& ex) -> boost::asio::awaitable<void> {
     ex.responseHeaders().set("Cache-Control", "no-store");
     const http::Request& request = ex.request();
     if (!authOK(request, ctx.config.get().Token)) {
-      co_await http::replyError(ex, 401, "Eşleştirme anahtarı geçersiz. PC'deki QR kodunu yeniden okutun.");
+      co_await http::replyError(ex, 401,
+                                "Eşleştirme anahtarı geçersiz. PC'deki QR kodunu yeniden okutun.");
       co_return;
     }
     if (crossOriginPost(request)) {

@@ -1,7 +1,7 @@
 #include "api/content_disposition.hpp"
 
-#include "util/utf8_text.hpp"
 #include "util/text.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo::api {
 

@@ -22,7 +22,9 @@ namespace ravo::api {
 // The certificate authority, published once it is loaded; the download routes read it.
 class AuthoritySlot {
  public:
-  void set(std::shared_ptr<const tls::CertificateAuthority> authority) { authority_.store(std::move(authority)); }
+  void set(std::shared_ptr<const tls::CertificateAuthority> authority) {
+    authority_.store(std::move(authority));
+  }
   std::shared_ptr<const tls::CertificateAuthority> get() const { return authority_.load(); }
 
  private:
@@ -33,8 +35,8 @@ struct Context {
   ConfigStore& config;
   HistoryStore& store;
   Desktop& desktop;
-  std::string computerName;        // the "pc" member of the ping reply, the certificates' name
-  std::filesystem::path exePath;   // compared with the firewall record
+  std::string computerName;       // the "pc" member of the ping reply, the certificates' name
+  std::filesystem::path exePath;  // compared with the firewall record
   std::function<std::vector<net::IfIP>()> localIPs = net::localIPs;
   AuthoritySlot authority;
 };

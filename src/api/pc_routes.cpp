@@ -5,8 +5,8 @@
 #include "api/json_body.hpp"
 #include "api/off_thread.hpp"
 #include "http/reply.hpp"
-#include "util/token.hpp"
 #include "platform/utf8_path.hpp"
+#include "util/token.hpp"
 
 namespace ravo::api {
 namespace {

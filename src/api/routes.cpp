@@ -17,8 +17,10 @@ http::Handler bind(Context& ctx, Route route) {
 http::Router newMux(Context& ctx) {
   http::Router mux;
   mux.handle("/", bind(ctx, handleIndex));
-  for (std::string_view file : {"qr.js", "icon.png", "icon-192.png", "icon-512.png", "favicon.ico"}) {
-    mux.handle("/" + std::string(file), [&ctx, file](Exchange& ex) { return handleStatic(ctx, ex, file); });
+  for (std::string_view file :
+       {"qr.js", "icon.png", "icon-192.png", "icon-512.png", "favicon.ico"}) {
+    mux.handle("/" + std::string(file),
+               [&ctx, file](Exchange& ex) { return handleStatic(ctx, ex, file); });
   }
   mux.handle("/manifest.json", bind(ctx, handleManifest));
   mux.handle("/ravo.mobileconfig", bind(ctx, handleMobileConfig));
@@ -31,17 +33,26 @@ http::Router newMux(Context& ctx) {
     Route route;
     bool pcOnly;
   } protectedRoutes[] = {
-      {"/api/state", handleState, false},       {"/share", handleShareTarget, false},
-      {"/api/upload", handleUpload, false},     {"/api/text", handleText, false},
-      {"/api/s", handleShortcut, false},        {"/api/clip", handleClip, false},
-      {"/api/seen", handleSeen, false},         {"/api/delete", handleDelete, false},
-      {"/api/clear", handleClear, false},       {"/f/", handleFile, false},
-      {"/api/settings", handleSettings, true},  {"/api/open", handleOpen, true},
-      {"/api/copy", handleCopy, true},          {"/api/sendpaths", handleSendPaths, true},
-      {"/api/openfolder", handleOpenFolder, true}, {"/api/firewall", handleFirewall, true},
+      {"/api/state", handleState, false},
+      {"/share", handleShareTarget, false},
+      {"/api/upload", handleUpload, false},
+      {"/api/text", handleText, false},
+      {"/api/s", handleShortcut, false},
+      {"/api/clip", handleClip, false},
+      {"/api/seen", handleSeen, false},
+      {"/api/delete", handleDelete, false},
+      {"/api/clear", handleClear, false},
+      {"/f/", handleFile, false},
+      {"/api/settings", handleSettings, true},
+      {"/api/open", handleOpen, true},
+      {"/api/copy", handleCopy, true},
+      {"/api/sendpaths", handleSendPaths, true},
+      {"/api/openfolder", handleOpenFolder, true},
+      {"/api/firewall", handleFirewall, true},
       {"/api/newtoken", handleNewToken, true},
   };
-  for (const auto& r : protectedRoutes) mux.handle(r.path, guard(ctx, r.pcOnly, bind(ctx, r.route)));
+  for (const auto& r : protectedRoutes)
+    mux.handle(r.path, guard(ctx, r.pcOnly, bind(ctx, r.route)));
   return mux;
 }
 

@@ -9,9 +9,9 @@
 #include "api/off_thread.hpp"
 #include "http/reply.hpp"
 #include "http/type_table.hpp"
+#include "platform/utf8_path.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
-#include "platform/utf8_path.hpp"
 
 namespace ravo::api {
 namespace {

@@ -7,8 +7,8 @@
 #include "api/save_part.hpp"
 #include "api/share_target.hpp"
 #include "api/text_delivery.hpp"
-#include "util/utf8_text.hpp"
 #include "http/reply.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo::api {
 namespace {

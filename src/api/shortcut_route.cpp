@@ -10,10 +10,10 @@
 #include "api/save_part.hpp"
 #include "api/shortcut_rules.hpp"
 #include "api/text_delivery.hpp"
-#include "util/utf8_text.hpp"
 #include "http/media_type.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo::api {
 namespace {

@@ -1,9 +1,9 @@
 #include "api/shortcut_rules.hpp"
 
-#include "util/utf8_text.hpp"
 #include "http/sniff.hpp"
 #include "http/type_table.hpp"
 #include "util/text.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo::api {
 namespace {

@@ -34,7 +34,8 @@ Task<void> handleIndex(Context& ctx, Exchange& ex) {
   const std::string token = ctx.config.get().Token;
   if (auto k = http::queryValue(request.rawQuery, "k"); k && sameSecret(*k, token)) {
     // HttpOnly: other pages on this host (cookies ignore the port) must not read the key.
-    std::string cookie = "k=" + token + "; Path=/; Max-Age=" + std::string(kCookieMaxAge) + "; SameSite=Lax; HttpOnly";
+    std::string cookie = "k=" + token + "; Path=/; Max-Age=" + std::string(kCookieMaxAge) +
+                         "; SameSite=Lax; HttpOnly";
     if (request.secure) cookie += "; Secure";
     ex.responseHeaders().add("Set-Cookie", cookie);
   }

@@ -8,9 +8,9 @@
 #include "api/handlers.hpp"
 #include "api/save_part.hpp"
 #include "api/text_delivery.hpp"
-#include "util/utf8_text.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo::api {
 namespace {

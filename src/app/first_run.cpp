@@ -2,7 +2,8 @@
 
 namespace ravo {
 
-void ensureAutostartFirstRun(ConfigStore& config, Desktop& desktop, const std::filesystem::path& exe) {
+void ensureAutostartFirstRun(ConfigStore& config, Desktop& desktop,
+                             const std::filesystem::path& exe) {
   if (!config.get().FirstRunDone) {
     desktop.setAutostart(true);
     config.update([](Config& c) { c.FirstRunDone = true; });

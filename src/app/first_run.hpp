@@ -8,6 +8,7 @@
 
 namespace ravo {
 
-void ensureAutostartFirstRun(ConfigStore& config, Desktop& desktop, const std::filesystem::path& exe);
+void ensureAutostartFirstRun(ConfigStore& config, Desktop& desktop,
+                             const std::filesystem::path& exe);
 
 }  // namespace ravo

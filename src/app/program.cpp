@@ -47,7 +47,9 @@ int handOver(const ConfigStore& configStore, const std::vector<std::string>& pat
   return 0;
 }
 
-unsigned ioThreadCount() { return std::clamp(std::thread::hardware_concurrency(), 2u, 4u); }
+unsigned ioThreadCount() {
+  return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+}
 
 }  // namespace
 
@@ -61,7 +63,8 @@ int runProgram(const std::vector<std::string>& args) {
   if (mode == "--firewall") return desktop.addFirewallRules();
 
   configStore.load();
-  if (mode == "--send") return handOver(configStore, std::vector<std::string>(args.begin() + 1, args.end()));
+  if (mode == "--send")
+    return handOver(configStore, std::vector<std::string>(args.begin() + 1, args.end()));
 
   const bool tray = mode == "--tray";
   const Config config = configStore.get();
@@ -87,13 +90,16 @@ int runProgram(const std::vector<std::string>& args) {
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
   if (!listener) {
-    desktop.showError(std::to_string(config.Port) + " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n" +
+    desktop.showError(std::to_string(config.Port) +
+                      " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n" +
                       listener.error().message());
     return 0;
   }
-  boost::asio::co_spawn(io, http::serveHttp(std::move(*listener), [mux = api::newMux(ctx)](http::Exchange& ex) {
-    return mux.serve(ex);
-  }, {}), [](std::exception_ptr, boost::system::error_code ec) { logLine("http: " + ec.message()); });
+  boost::asio::co_spawn(
+      io,
+      http::serveHttp(std::move(*listener),
+                      [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {}),
+      [](std::exception_ptr, boost::system::error_code ec) { logLine("http: " + ec.message()); });
 
   startSecureListener(io, ctx);
   net::startMdns(io.get_executor(), config.Host);

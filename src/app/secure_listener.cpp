@@ -24,7 +24,8 @@ void startSecureListener(boost::asio::io_context& io, api::Context& ctx) {
     logLine("https: " + listener.error().message());
     return;
   }
-  auto leaves = std::make_shared<tls::LeafSource>(*authority, config.Host, ctx.computerName, ctx.localIPs);
+  auto leaves =
+      std::make_shared<tls::LeafSource>(*authority, config.Host, ctx.computerName, ctx.localIPs);
   auto certificates = [leaves](SSL_CTX* sslContext) {
     tls::installLeafSource(sslContext, leaves);
     return http::error_code{};
@@ -32,8 +33,8 @@ void startSecureListener(boost::asio::io_context& io, api::Context& ctx) {
   boost::asio::co_spawn(
       io,
       http::serveHttps(
-          std::move(*listener), [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {},
-          certificates),
+          std::move(*listener),
+          [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {}, certificates),
       [](std::exception_ptr, boost::system::error_code ec) { logLine("https: " + ec.message()); });
 }
 

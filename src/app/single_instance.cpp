@@ -9,7 +9,8 @@
 namespace ravo {
 
 bool alreadyRunning(std::uint16_t port) {
-  const auto reply = http::requestLoopback(port, "GET", "/api/ping", {}, "", std::chrono::milliseconds(1500));
+  const auto reply =
+      http::requestLoopback(port, "GET", "/api/ping", {}, "", std::chrono::milliseconds(1500));
   if (!reply) return false;
   const auto json = parseJson(reply->body);
   if (!json || !json->is_object()) return false;
@@ -17,7 +18,8 @@ bool alreadyRunning(std::uint16_t port) {
   return app && app->is_string() && app->as_string() == "ravo";
 }
 
-std::string sendPathsBody(const std::vector<std::string>& paths, const std::filesystem::path& base) {
+std::string sendPathsBody(const std::vector<std::string>& paths,
+                          const std::filesystem::path& base) {
   boost::json::array list;
   for (const auto& path : paths) {
     const std::filesystem::path given(path);
@@ -26,13 +28,14 @@ std::string sendPathsBody(const std::vector<std::string>& paths, const std::file
   return encodeJson(boost::json::object{{"paths", std::move(list)}});
 }
 
-void sendPathsToRunning(std::uint16_t port, const std::string& token, const std::vector<std::string>& paths) {
+void sendPathsToRunning(std::uint16_t port, const std::string& token,
+                        const std::vector<std::string>& paths) {
   std::error_code ec;
   const auto base = std::filesystem::current_path(ec);
   http::HeaderList fields;
   fields.set("Content-Type", "application/json");
-  (void)http::requestLoopback(port, "POST", "/api/sendpaths?k=" + token, fields, sendPathsBody(paths, base),
-                              std::chrono::seconds(10));
+  (void)http::requestLoopback(port, "POST", "/api/sendpaths?k=" + token, fields,
+                              sendPathsBody(paths, base), std::chrono::seconds(10));
 }
 
 }  // namespace ravo

@@ -15,6 +15,7 @@ bool alreadyRunning(std::uint16_t port);
 std::string sendPathsBody(const std::vector<std::string>& paths, const std::filesystem::path& base);
 
 // Posts the paths to the running instance's hand-over route (10 s); every failure is silent.
-void sendPathsToRunning(std::uint16_t port, const std::string& token, const std::vector<std::string>& paths);
+void sendPathsToRunning(std::uint16_t port, const std::string& token,
+                        const std::vector<std::string>& paths);
 
 }  // namespace ravo

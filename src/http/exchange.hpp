@@ -26,8 +26,8 @@ struct Request {
   std::string host;      // "Host" (HTTP/1.1) or ":authority" (HTTP/2)
   std::string remoteIp;  // the peer's address as text
   std::uint16_t remotePort = 0;
-  bool secure = false;   // arrived over TLS
-  int version = 11;      // 10, 11 or 20
+  bool secure = false;  // arrived over TLS
+  int version = 11;     // 10, 11 or 20
 };
 
 // size 0 with no error: the body has ended.
@@ -51,7 +51,8 @@ class Exchange {
 
   // Sends the status and the fields. With a length the body must be exactly that long; without
   // one it is streamed (chunked in HTTP/1.1). For HEAD requests body writes are dropped.
-  virtual asio::awaitable<error_code> writeHead(int status, std::optional<std::uint64_t> length) = 0;
+  virtual asio::awaitable<error_code> writeHead(int status,
+                                                std::optional<std::uint64_t> length) = 0;
   virtual asio::awaitable<error_code> writeBody(std::span<const char> data) = 0;
   // Sends `length` bytes of `file` from `offset`, zero-copy where the transport allows it.
   virtual asio::awaitable<error_code> writeFile(const ReadOnlyFile& file, std::uint64_t offset,

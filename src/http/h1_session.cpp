@@ -1,5 +1,6 @@
 // HTTP/1.1 connections: Beast parses the request heads and bodies; responses are written by hand,
 // which keeps chunked framing, HEAD and zero-copy file sending under one roof.
+#include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
@@ -12,10 +13,9 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/error.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
-#include <array>
 #include <vector>
 
 #include "http/request_target.hpp"
@@ -42,11 +42,19 @@ constexpr std::size_t kBodyReadRoom = 64 * 1024;
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr std::size_t kDrainLimit = 4 << 20;
 
-tcp::socket& socketOf(tcp::socket& s) { return s; }
-tcp::socket& socketOf(TlsStream& s) { return s.next_layer(); }
+tcp::socket& socketOf(tcp::socket& s) {
+  return s;
+}
+tcp::socket& socketOf(TlsStream& s) {
+  return s.next_layer();
+}
 
-constexpr bool isTls(const tcp::socket&) { return false; }
-constexpr bool isTls(const TlsStream&) { return true; }
+constexpr bool isTls(const tcp::socket&) {
+  return false;
+}
+constexpr bool isTls(const TlsStream&) {
+  return true;
+}
 
 // Closes the socket when a deadline passes; a closed socket ends the pending read.
 class Deadline {
@@ -99,7 +107,8 @@ class H1Exchange final : public Exchange {
       body.size = out.size();
       // Beast reads only as much as the buffer has room for: without room, a large body would
       // arrive a few hundred bytes per system call.
-      if (buffer_.capacity() - buffer_.size() < kBodyReadRoom) buffer_.reserve(buffer_.size() + kBodyReadRoom);
+      if (buffer_.capacity() - buffer_.size() < kBodyReadRoom)
+        buffer_.reserve(buffer_.size() + kBodyReadRoom);
       auto [ec, n] = co_await bhttp::async_read_some(stream_, buffer_, parser_, kUseTuple);
       if (ec == bhttp::error::need_buffer) ec = {};
       if (ec) co_return failRead(ec);
@@ -118,7 +127,8 @@ class H1Exchange final : public Exchange {
     const bool mayCarryLength = status >= 200 && status != 204 && status != 304;
     declaredLength_ = length;
     chunked_ = bodyAllowed_ && !length && request_.version >= 11;
-    if (bodyAllowed_ && !length && !chunked_) closeAfter_ = true;  // HTTP/1.0: the close ends the body
+    if (bodyAllowed_ && !length && !chunked_)
+      closeAfter_ = true;  // HTTP/1.0: the close ends the body
     // An unread body is not read to its end: the connection closes after this response.
     if (!keepAlive_ || !bodyDone_) closeAfter_ = true;
     ResponseHeadOptions options;
@@ -138,11 +148,12 @@ class H1Exchange final : public Exchange {
     error_code ec;
     if (chunked_) {
       const std::string size = chunkHeader(data.size());
-      std::array<asio::const_buffer, 3> parts{asio::buffer(size), asio::buffer(data.data(), data.size()),
-                                              asio::buffer("\r\n", 2)};
+      std::array<asio::const_buffer, 3> parts{
+          asio::buffer(size), asio::buffer(data.data(), data.size()), asio::buffer("\r\n", 2)};
       std::tie(ec, std::ignore) = co_await asio::async_write(stream_, parts, kUseTuple);
     } else {
-      std::tie(ec, std::ignore) = co_await asio::async_write(stream_, asio::buffer(data.data(), data.size()), kUseTuple);
+      std::tie(ec, std::ignore) =
+          co_await asio::async_write(stream_, asio::buffer(data.data(), data.size()), kUseTuple);
     }
     written_ += data.size();
     if (ec) broken_ = true;
@@ -157,10 +168,13 @@ class H1Exchange final : public Exchange {
     error_code ec;
     if (chunked_) {
       const std::string size = chunkHeader(length);
-      std::tie(ec, std::ignore) = co_await asio::async_write(stream_, asio::buffer(size), kUseTuple);
+      std::tie(ec, std::ignore) =
+          co_await asio::async_write(stream_, asio::buffer(size), kUseTuple);
     }
     if (!ec) ec = co_await sendFileBytes(file, offset, length);
-    if (!ec && chunked_) std::tie(ec, std::ignore) = co_await asio::async_write(stream_, asio::buffer("\r\n", 2), kUseTuple);
+    if (!ec && chunked_)
+      std::tie(ec, std::ignore) =
+          co_await asio::async_write(stream_, asio::buffer("\r\n", 2), kUseTuple);
     written_ += length;
     if (ec) broken_ = true;
     co_return ec;
@@ -199,7 +213,8 @@ class H1Exchange final : public Exchange {
  private:
   BodyRead failRead(error_code ec) {
     broken_ = true;
-    if (ec == bhttp::error::partial_message || ec == asio::error::eof || ec == asio::error::connection_reset) {
+    if (ec == bhttp::error::partial_message || ec == asio::error::eof ||
+        ec == asio::error::connection_reset) {
       cancelled_ = true;
     }
     return BodyRead{0, ec};
@@ -215,7 +230,8 @@ class H1Exchange final : public Exchange {
 
   static std::string chunkHeader(std::uint64_t size) {
     char text[32];
-    const int n = std::snprintf(text, sizeof text, "%llx\r\n", static_cast<unsigned long long>(size));
+    const int n =
+        std::snprintf(text, sizeof text, "%llx\r\n", static_cast<unsigned long long>(size));
     return std::string(text, static_cast<std::size_t>(n));
   }
 
@@ -240,15 +256,17 @@ class H1Exchange final : public Exchange {
     });
   }
 
-  asio::awaitable<error_code> sendFileBytes(const ReadOnlyFile& file, std::uint64_t offset, std::uint64_t length) {
+  asio::awaitable<error_code> sendFileBytes(const ReadOnlyFile& file, std::uint64_t offset,
+                                            std::uint64_t length) {
     if constexpr (!std::is_same_v<Stream, TlsStream>) {
       tcp::socket& socket = socketOf(stream_);
       error_code ec;
       socket.non_blocking(true, ec);
       while (!ec && length > 0) {
         std::error_code sysEc;
-        const auto sent = sendFileChunk(socket.native_handle(), file.nativeHandle(), offset,
-                                        static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30)), sysEc);
+        const auto sent = sendFileChunk(
+            socket.native_handle(), file.nativeHandle(), offset,
+            static_cast<std::size_t>(std::min<std::uint64_t>(length, 1 << 30)), sysEc);
         if (!sent) break;  // no zero-copy call here: copy below
         if (sysEc == std::errc::operation_would_block) {
           std::tie(ec) = co_await socket.async_wait(tcp::socket::wait_write, kUseTuple);
@@ -264,11 +282,13 @@ class H1Exchange final : public Exchange {
     std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyChunk)));
     while (length > 0) {
       std::error_code readEc;
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, chunk.size()));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(length, chunk.size()));
       const std::size_t got = file.readAt(offset, std::span(chunk.data(), want), readEc);
       if (readEc) co_return error_code(readEc.value(), boost::system::generic_category());
       if (got == 0) co_return make_error_code(asio::error::eof);
-      auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(chunk.data(), got), kUseTuple);
+      auto [ec, n] =
+          co_await asio::async_write(stream_, asio::buffer(chunk.data(), got), kUseTuple);
       if (ec) co_return ec;
       offset += got;
       length -= got;
@@ -331,7 +351,8 @@ asio::awaitable<bool> replyBadRequest(Stream& stream, int status, std::string_vi
 }
 
 template <class Stream>
-Request requestFrom(const bhttp::request_parser<bhttp::buffer_body>& parser, Stream& stream, const RequestTarget& target) {
+Request requestFrom(const bhttp::request_parser<bhttp::buffer_body>& parser, Stream& stream,
+                    const RequestTarget& target) {
   const auto& message = parser.get();
   Request r;
   r.method = std::string(message.method_string());
@@ -352,7 +373,8 @@ Request requestFrom(const bhttp::request_parser<bhttp::buffer_body>& parser, Str
 }
 
 template <class Stream>
-asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler, const ServerOptions& options,
+asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
+                                      const ServerOptions& options,
                                       Clock::time_point headDeadline) {
   tcp::socket& socket = socketOf(stream);
   beast::flat_buffer buffer;
@@ -379,8 +401,9 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler, co
       if (ec) {
         if (ec == bhttp::error::header_limit) {
           co_await replyBadRequest(stream, 431, "Request Header Fields Too Large");
-        } else if (!deadline.expired() && ec != asio::error::eof && ec != bhttp::error::end_of_stream &&
-                   ec != asio::error::connection_reset && ec != asio::error::operation_aborted) {
+        } else if (!deadline.expired() && ec != asio::error::eof &&
+                   ec != bhttp::error::end_of_stream && ec != asio::error::connection_reset &&
+                   ec != asio::error::operation_aborted) {
           co_await replyBadRequest(stream, 400, "Bad Request");
         }
         co_return;
@@ -396,8 +419,9 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler, co
     H1Exchange<Stream> exchange(stream, buffer, parser, requestFrom(parser, stream, *target));
     exchange.setKeepAlive(parser.keep_alive());
     auto executor = co_await asio::this_coro::executor;
-    auto [failure] = co_await asio::co_spawn(executor, handler(exchange),
-                                             asio::bind_cancellation_slot(exchange.cancellationSlot(), kUseTuple));
+    auto [failure] = co_await asio::co_spawn(
+        executor, handler(exchange),
+        asio::bind_cancellation_slot(exchange.cancellationSlot(), kUseTuple));
     if (failure) {
       try {
         std::rethrow_exception(failure);
@@ -424,12 +448,14 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler, co
 
 }  // namespace
 
-asio::awaitable<void> serveHttp1(asio::ip::tcp::socket socket, const Handler& handler, const ServerOptions& options,
+asio::awaitable<void> serveHttp1(asio::ip::tcp::socket socket, const Handler& handler,
+                                 const ServerOptions& options,
                                  std::chrono::steady_clock::time_point firstHeadDeadline) {
   co_await serveConnection(socket, handler, options, firstHeadDeadline);
 }
 
-asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler, const ServerOptions& options,
+asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler,
+                                 const ServerOptions& options,
                                  std::chrono::steady_clock::time_point firstHeadDeadline) {
   co_await serveConnection(stream, handler, options, firstHeadDeadline);
 }

@@ -11,8 +11,9 @@
 namespace ravo::http {
 
 boost::system::result<ClientReply> requestLoopback(std::uint16_t port, std::string_view method,
-                                                   std::string_view target, const HeaderList& fields,
-                                                   std::string_view body, std::chrono::milliseconds timeout) {
+                                                   std::string_view target,
+                                                   const HeaderList& fields, std::string_view body,
+                                                   std::chrono::milliseconds timeout) {
   namespace asio = boost::asio;
   namespace bhttp = boost::beast::http;
   using tcp = asio::ip::tcp;
@@ -40,7 +41,8 @@ boost::system::result<ClientReply> requestLoopback(std::uint16_t port, std::stri
         result = ec;
         return;
       }
-      bhttp::async_read(socket, buffer, response, [&](boost::system::error_code ec, std::size_t) { result = ec; });
+      bhttp::async_read(socket, buffer, response,
+                        [&](boost::system::error_code ec, std::size_t) { result = ec; });
     });
   });
   io.run_for(timeout);

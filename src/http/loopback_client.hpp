@@ -18,7 +18,8 @@ struct ClientReply {
 // Sends one request to 127.0.0.1:port; `timeout` bounds the whole exchange (connect, send,
 // receive). Blocks the calling thread.
 boost::system::result<ClientReply> requestLoopback(std::uint16_t port, std::string_view method,
-                                                   std::string_view target, const HeaderList& fields,
-                                                   std::string_view body, std::chrono::milliseconds timeout);
+                                                   std::string_view target,
+                                                   const HeaderList& fields, std::string_view body,
+                                                   std::chrono::milliseconds timeout);
 
 }  // namespace ravo::http

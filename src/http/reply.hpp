@@ -22,8 +22,9 @@ asio::awaitable<void> jsonOut(Exchange& ex, const boost::json::value& value);
 
 struct LimitedBody {
   std::string bytes;
-  bool truncated = false;  // the body was longer than the limit; `bytes` holds the first limit bytes
-  error_code error;        // a read failed (the client went away, the body was cut)
+  bool truncated =
+      false;         // the body was longer than the limit; `bytes` holds the first limit bytes
+  error_code error;  // a read failed (the client went away, the body was cut)
 };
 
 // Reads the request body up to `limit` bytes, one more read telling whether it went on.

@@ -6,7 +6,8 @@
 namespace ravo::http {
 
 std::optional<RequestTarget> parseRequestTarget(std::string_view target) {
-  if (startsWithIgnoringAsciiCase(target, "http://") || startsWithIgnoringAsciiCase(target, "https://")) {
+  if (startsWithIgnoringAsciiCase(target, "http://") ||
+      startsWithIgnoringAsciiCase(target, "https://")) {
     const auto authority = target.find("//") + 2;
     const auto pathStart = target.find_first_of("/?", authority);
     target = pathStart == std::string_view::npos ? std::string_view("/") : target.substr(pathStart);

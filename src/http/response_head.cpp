@@ -16,7 +16,8 @@ bool safeFieldText(std::string_view text) {
 
 // Framing is decided here, never by the handler.
 bool framingField(std::string_view name) {
-  return equalsIgnoringAsciiCase(name, "Content-Length") || equalsIgnoringAsciiCase(name, "Transfer-Encoding") ||
+  return equalsIgnoringAsciiCase(name, "Content-Length") ||
+         equalsIgnoringAsciiCase(name, "Transfer-Encoding") ||
          equalsIgnoringAsciiCase(name, "Connection");
 }
 
@@ -29,10 +30,12 @@ std::string httpDate(std::time_t when) {
   return text;
 }
 
-std::string buildResponseHead(int status, const HeaderList& fields, const ResponseHeadOptions& options) {
+std::string buildResponseHead(int status, const HeaderList& fields,
+                              const ResponseHeadOptions& options) {
   namespace bhttp = boost::beast::http;
   std::string head = "HTTP/1.1 " + std::to_string(status) + " ";
-  head += std::string_view(bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status))));
+  head +=
+      std::string_view(bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status))));
   head += "\r\n";
   for (const auto& [name, value] : fields.fields()) {
     if (framingField(name) || !safeFieldText(name) || !safeFieldText(value)) continue;
@@ -42,7 +45,8 @@ std::string buildResponseHead(int status, const HeaderList& fields, const Respon
     head += "\r\n";
   }
   if (!fields.has("Date")) head += "Date: " + httpDate(std::time(nullptr)) + "\r\n";
-  if (options.contentLength) head += "Content-Length: " + std::to_string(*options.contentLength) + "\r\n";
+  if (options.contentLength)
+    head += "Content-Length: " + std::to_string(*options.contentLength) + "\r\n";
   if (options.chunked) head += "Transfer-Encoding: chunked\r\n";
   if (options.close) head += "Connection: close\r\n";
   head += "\r\n";

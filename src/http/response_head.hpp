@@ -17,7 +17,8 @@ struct ResponseHeadOptions {
 
 // "HTTP/1.1 <status> <reason>", the handler's fields (those holding CR, LF or NUL are dropped:
 // they would split the head), "Date" unless set, then the framing fields and the blank line.
-std::string buildResponseHead(int status, const HeaderList& fields, const ResponseHeadOptions& options);
+std::string buildResponseHead(int status, const HeaderList& fields,
+                              const ResponseHeadOptions& options);
 
 // An IMF-fixdate such as "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string httpDate(std::time_t when);

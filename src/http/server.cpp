@@ -32,13 +32,15 @@ namespace {
 bool transientAcceptError(const error_code& ec) {
   return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
          ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
-         ec == asio::error::connection_reset || ec == boost::system::errc::too_many_files_open_in_system ||
+         ec == asio::error::connection_reset ||
+         ec == boost::system::errc::too_many_files_open_in_system ||
          ec == boost::system::errc::protocol_error;
 }
 
 }  // namespace
 
-asio::awaitable<error_code> serveHttp(tcp::acceptor acceptor, Handler handler, ServerOptions options) {
+asio::awaitable<error_code> serveHttp(tcp::acceptor acceptor, Handler handler,
+                                      ServerOptions options) {
   auto shared = std::make_shared<const Handler>(std::move(handler));
   auto backoff = std::chrono::milliseconds(5);
   for (;;) {
@@ -59,7 +61,8 @@ asio::awaitable<error_code> serveHttp(tcp::acceptor acceptor, Handler handler, S
     auto executor = socket.get_executor();
     asio::co_spawn(
         executor,
-        [socket = std::move(socket), shared, options, headDeadline]() mutable -> asio::awaitable<void> {
+        [socket = std::move(socket), shared, options,
+         headDeadline]() mutable -> asio::awaitable<void> {
           co_await serveHttp1(std::move(socket), *shared, options, headDeadline);
         },
         asio::detached);

@@ -2,9 +2,9 @@
 // Plain HTTP listeners: IPv4 on 0.0.0.0, HTTP/1.1, one coroutine per request.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/system/result.hpp>
 #include <chrono>
 #include <cstdint>
-#include <boost/system/result.hpp>
 
 #include "http/handler.hpp"
 
@@ -18,10 +18,12 @@ struct ServerOptions {
 };
 
 // Binds and listens on 0.0.0.0:port (IPv4 only).
-boost::system::result<asio::ip::tcp::acceptor> openListener(asio::io_context& io, std::uint16_t port);
+boost::system::result<asio::ip::tcp::acceptor> openListener(asio::io_context& io,
+                                                            std::uint16_t port);
 
 // Accepts connections until the acceptor fails; each connection runs on its own strand. Returns
 // the error with which accepting ended.
-asio::awaitable<error_code> serveHttp(asio::ip::tcp::acceptor acceptor, Handler handler, ServerOptions options);
+asio::awaitable<error_code> serveHttp(asio::ip::tcp::acceptor acceptor, Handler handler,
+                                      ServerOptions options);
 
 }  // namespace ravo::http

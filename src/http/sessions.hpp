@@ -22,7 +22,8 @@ asio::awaitable<void> serveHttp1(asio::ip::tcp::socket socket, const Handler& ha
                                  const ServerOptions& options,
                                  std::chrono::steady_clock::time_point firstHeadDeadline);
 // The same over an established TLS connection.
-asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler, const ServerOptions& options,
+asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler,
+                                 const ServerOptions& options,
                                  std::chrono::steady_clock::time_point firstHeadDeadline);
 
 }  // namespace ravo::http

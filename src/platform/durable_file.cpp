@@ -15,10 +15,13 @@ namespace {
 
 #ifdef _WIN32
 
-std::error_code lastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+std::error_code lastError() {
+  return {static_cast<int>(::GetLastError()), std::system_category()};
+}
 
 std::error_code writeSynced(const std::filesystem::path& file, std::string_view bytes) {
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastError();
   std::error_code ec;
   while (!ec && !bytes.empty()) {
@@ -33,7 +36,8 @@ std::error_code writeSynced(const std::filesystem::path& file, std::string_view 
 }
 
 std::error_code moveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return lastError();
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return lastError();
   return {};
 }
 
@@ -41,7 +45,9 @@ void syncFolder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH alre
 
 #else
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastError() {
+  return {errno, std::generic_category()};
+}
 
 std::error_code writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -55,7 +61,8 @@ std::error_code writeAll(int fd, std::string_view bytes) {
   return {};
 }
 
-std::error_code writeSynced(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+std::error_code writeSynced(const std::filesystem::path& file, std::string_view bytes,
+                            mode_t mode) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return lastError();
   // The creation mode passes through the umask, and a file left by a crash keeps its old mode.
@@ -112,8 +119,8 @@ std::error_code createFolders(const std::filesystem::path& folder) {
   if (!std::filesystem::create_directory(folder, ec)) return ec;
   // create_directory asks for 0777 less the umask; the program's folders are 0755 less the umask.
   using std::filesystem::perms;
-  std::filesystem::permissions(folder, perms::group_write | perms::others_write, std::filesystem::perm_options::remove,
-                               ec);
+  std::filesystem::permissions(folder, perms::group_write | perms::others_write,
+                               std::filesystem::perm_options::remove, ec);
   return {};
 }
 

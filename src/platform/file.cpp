@@ -23,17 +23,23 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
   return *this;
 }
 
-ReadOnlyFile::~ReadOnlyFile() { close(); }
+ReadOnlyFile::~ReadOnlyFile() {
+  close();
+}
 
-bool ReadOnlyFile::isOpen() const { return handle_ != -1; }
+bool ReadOnlyFile::isOpen() const {
+  return handle_ != -1;
+}
 
 #ifdef _WIN32
 
 std::error_code ReadOnlyFile::open(const std::filesystem::path& path) {
   close();
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {static_cast<int>(::GetLastError()), std::system_category()};
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return {static_cast<int>(::GetLastError()), std::system_category()};
   handle_ = reinterpret_cast<std::intptr_t>(h);
   return {};
 }
@@ -49,14 +55,16 @@ std::error_code ReadOnlyFile::status(FileStatus& out) const {
     return {static_cast<int>(::GetLastError()), std::system_category()};
   out.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime;
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime;
   // FILETIME counts 100 ns intervals since 1601-01-01.
   out.modifiedUnixSeconds = static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
   out.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return {};
 }
 
-std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::span<char> buffer, std::error_code& ec) const {
+std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::span<char> buffer,
+                                 std::error_code& ec) const {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
@@ -96,9 +104,11 @@ std::error_code ReadOnlyFile::status(FileStatus& out) const {
   return {};
 }
 
-std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::span<char> buffer, std::error_code& ec) const {
+std::size_t ReadOnlyFile::readAt(std::uint64_t offset, std::span<char> buffer,
+                                 std::error_code& ec) const {
   for (;;) {
-    ssize_t got = ::pread(static_cast<int>(handle_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    ssize_t got = ::pread(static_cast<int>(handle_), buffer.data(), buffer.size(),
+                          static_cast<off_t>(offset));
     if (got >= 0) {
       ec.clear();
       return static_cast<std::size_t>(got);

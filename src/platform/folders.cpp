@@ -5,9 +5,9 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -32,9 +32,11 @@ std::string utf8(const wchar_t* text, std::size_t maxUnits) {
   std::size_t units = 0;
   while (units < maxUnits && text[units] != 0) ++units;
   if (units == 0) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), nullptr, 0, nullptr, nullptr);
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), nullptr, 0,
+                                         nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), out.data(), size, nullptr, nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), out.data(), size, nullptr,
+                        nullptr);
   return out;
 }
 
@@ -50,7 +52,8 @@ std::string xdgDownloadDir(const std::string& home) {
   while (std::getline(in, line)) {
     if (!line.starts_with(kKey)) continue;
     std::string value = line.substr(kKey.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
     if (value.starts_with("$HOME")) value = home + value.substr(5);
     if (!value.empty() && value.front() == '/') return value;
   }
@@ -62,10 +65,13 @@ std::string xdgDownloadDir(const std::string& home) {
 }  // namespace
 
 std::filesystem::path appDataDir() {
-  if (std::string appData = env("APPDATA"); !appData.empty()) return std::filesystem::path(appData) / "Ravo";
+  if (std::string appData = env("APPDATA"); !appData.empty())
+    return std::filesystem::path(appData) / "Ravo";
 #ifndef _WIN32
-  if (std::string dataHome = env("XDG_DATA_HOME"); !dataHome.empty()) return std::filesystem::path(dataHome) / "Ravo";
-  if (std::string home = env("HOME"); !home.empty()) return std::filesystem::path(home) / ".local" / "share" / "Ravo";
+  if (std::string dataHome = env("XDG_DATA_HOME"); !dataHome.empty())
+    return std::filesystem::path(dataHome) / "Ravo";
+  if (std::string home = env("HOME"); !home.empty())
+    return std::filesystem::path(home) / ".local" / "share" / "Ravo";
 #endif
   return tempDir() / "Ravo";
 }

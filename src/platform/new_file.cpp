@@ -15,8 +15,8 @@ namespace ravo {
 
 std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec) {
 #ifdef _WIN32
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     ec = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS

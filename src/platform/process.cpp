@@ -49,12 +49,14 @@ std::wstring quoteArgument(const std::wstring& arg) {
 
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::wstring commandLine = quoteArgument(program.wstring());
-  for (const auto& arg : args) commandLine += L" " + quoteArgument(std::filesystem::u8path(arg).wstring());
+  for (const auto& arg : args)
+    commandLine += L" " + quoteArgument(std::filesystem::u8path(arg).wstring());
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &info)) {
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                        &info)) {
     return false;
   }
   ::CloseHandle(info.hThread);
@@ -62,7 +64,9 @@ bool startDetached(const std::filesystem::path& program, const std::vector<std::
   return true;
 }
 
-void blockTerminationSignals() { ::SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+void blockTerminationSignals() {
+  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
 
 void waitForTerminationSignal() {
   std::unique_lock lock(endMutex);

@@ -8,8 +8,9 @@
 
 namespace ravo {
 
-std::optional<std::size_t> sendFileChunk(std::intptr_t socket, std::intptr_t file, std::uint64_t offset,
-                                         std::size_t count, std::error_code& ec) {
+std::optional<std::size_t> sendFileChunk(std::intptr_t socket, std::intptr_t file,
+                                         std::uint64_t offset, std::size_t count,
+                                         std::error_code& ec) {
 #ifdef _WIN32
   (void)socket, (void)file, (void)offset, (void)count, (void)ec;
   return std::nullopt;

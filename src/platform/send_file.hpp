@@ -9,7 +9,8 @@ namespace ravo {
 // Sends up to `count` bytes of the file at `offset` on a non-blocking socket. Returns the bytes
 // sent (0 with `ec` set to would_block when the socket is full), or nullopt when the system has
 // no such call and the caller must copy through a buffer.
-std::optional<std::size_t> sendFileChunk(std::intptr_t socket, std::intptr_t file, std::uint64_t offset,
-                                         std::size_t count, std::error_code& ec);
+std::optional<std::size_t> sendFileChunk(std::intptr_t socket, std::intptr_t file,
+                                         std::uint64_t offset, std::size_t count,
+                                         std::error_code& ec);
 
 }  // namespace ravo

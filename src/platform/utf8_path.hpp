@@ -7,7 +7,8 @@
 namespace ravo {
 
 inline std::filesystem::path pathFromUtf8(std::string_view text) {
-  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+  return std::filesystem::path(
+      std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
 inline std::string utf8FromPath(const std::filesystem::path& path) {

@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kFallbackName = "dosya";
 constexpr std::string_view kReplaced = "<>:\"/|?*";
 
-
 bool isDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }

@@ -11,7 +11,9 @@ namespace {
 
 class FirstRun : public ::testing::Test {
  protected:
-  FirstRun() : folder_(std::filesystem::temp_directory_path() / ("ravo-first-run-" + std::to_string(::getpid()))) {
+  FirstRun()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("ravo-first-run-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(folder_);
   }
   ~FirstRun() override { std::filesystem::remove_all(folder_); }
@@ -31,7 +33,8 @@ TEST_F(FirstRun, LaterStartsRepointAMovedEntryAndKeepAnAbsentOneAbsent) {
   const struct {
     std::string value;
     bool rewritten;
-  } cases[] = {{"\"/opt/ravo/ravo\" --tray", false}, {"\"/old/place/ravo\" --tray", true}, {"", false}};
+  } cases[] = {
+      {"\"/opt/ravo/ravo\" --tray", false}, {"\"/old/place/ravo\" --tray", true}, {"", false}};
   for (const auto& c : cases) {
     std::ofstream(folder_ / "config.json") << R"({"firstRunDone": true})";
     ConfigStore config(folder_, folder_ / "downloads");

@@ -24,13 +24,14 @@ class PingServer {
   explicit PingServer(std::string body) {
     auto acceptor = http::openListener(io_, 0);
     port = acceptor->local_endpoint().port();
-    boost::asio::co_spawn(io_,
-                          http::serveHttp(std::move(*acceptor),
-                                          [body](http::Exchange& ex) -> boost::asio::awaitable<void> {
-                                            co_await http::reply(ex, 200, body);
-                                          },
-                                          {}),
-                          boost::asio::detached);
+    boost::asio::co_spawn(
+        io_,
+        http::serveHttp(std::move(*acceptor),
+                        [body](http::Exchange& ex) -> boost::asio::awaitable<void> {
+                          co_await http::reply(ex, 200, body);
+                        },
+                        {}),
+        boost::asio::detached);
     thread_ = std::thread([this] { io_.run(); });
   }
   ~PingServer() {

@@ -6,8 +6,10 @@ namespace ravo {
 namespace {
 
 TEST(HeadlessDesktop, ABalloonIsOneLogLineAndAPhoneTextOnlyItsLength) {
-  EXPECT_EQ(balloonLogLine({"Ravo", "2 dosya alındı\nfoto.jpg", false}), "balloon: Ravo — 2 dosya alındı\\nfoto.jpg");
-  EXPECT_EQ(balloonLogLine({"Metin alındı", "gizli şifre\n123", true}), "balloon: Metin alındı — (15 karakter)");
+  EXPECT_EQ(balloonLogLine({"Ravo", "2 dosya alındı\nfoto.jpg", false}),
+            "balloon: Ravo — 2 dosya alındı\\nfoto.jpg");
+  EXPECT_EQ(balloonLogLine({"Metin alındı", "gizli şifre\n123", true}),
+            "balloon: Metin alındı — (15 karakter)");
 }
 
 TEST(HeadlessDesktop, ChangesNothingOnTheSystem) {

@@ -27,7 +27,8 @@ class TestServer {
     auto acceptor = openListener(io_, 0);
     EXPECT_TRUE(acceptor);
     port_ = acceptor->local_endpoint().port();
-    asio::co_spawn(io_, serveHttp(std::move(*acceptor), std::move(handler), options), asio::detached);
+    asio::co_spawn(io_, serveHttp(std::move(*acceptor), std::move(handler), options),
+                   asio::detached);
     thread_ = std::thread([this] { io_.run(); });
   }
   ~TestServer() {
@@ -42,7 +43,9 @@ class TestServer {
   std::thread thread_;
 };
 
-asio::awaitable<void> echoPath(Exchange& ex) { co_await reply(ex, 200, "path=" + ex.request().path); }
+asio::awaitable<void> echoPath(Exchange& ex) {
+  co_await reply(ex, 200, "path=" + ex.request().path);
+}
 
 TEST(Http1Session, DecodesTheTargetAndKeepsTheConnection) {
   TestServer server(echoPath);
@@ -56,8 +59,8 @@ TEST(Http1Session, DecodesTheTargetAndKeepsTheConnection) {
 
 TEST(Http1Session, RefusesMalformedRequests) {
   TestServer server(echoPath);
-  for (std::string_view request : {"GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n", "GET relative HTTP/1.1\r\n\r\n",
-                                   "NONSENSE\r\n\r\n"}) {
+  for (std::string_view request : {"GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n",
+                                   "GET relative HTTP/1.1\r\n\r\n", "NONSENSE\r\n\r\n"}) {
     test::RawClient client(server.port());
     client.send(request);
     EXPECT_TRUE(client.waitForClose()) << request;
@@ -102,7 +105,8 @@ TEST(Http1Session, StreamsTheBodyAndAnswersExpectContinue) {
     co_await reply(ex, 200, "got " + std::to_string(bodyBytes.load()));
   });
   test::RawClient client(server.port());
-  client.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\nExpect: 100-continue\r\n\r\n");
+  client.send(
+      "POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\nExpect: 100-continue\r\n\r\n");
   EXPECT_TRUE(client.readUntil("\r\n\r\n").starts_with("HTTP/1.1 100 Continue\r\n\r\n"));
   client.send(std::string(300000, 'x'));
   EXPECT_NE(client.readUntil("got 300000").find("got 300000"), std::string::npos);
@@ -119,7 +123,8 @@ TEST(Http1Session, ChunksAResponseOfUnknownLengthAndDropsTheBodyOfHead) {
   client.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
   const std::string chunked = client.readUntil("0\r\n\r\n");
   EXPECT_NE(chunked.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
-  EXPECT_NE(chunked.find("\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"), std::string::npos) << chunked;
+  EXPECT_NE(chunked.find("\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"), std::string::npos)
+      << chunked;
 
   TestServer sized(echoPath);
   test::RawClient head(sized.port());
@@ -130,9 +135,11 @@ TEST(Http1Session, ChunksAResponseOfUnknownLengthAndDropsTheBodyOfHead) {
 }
 
 TEST(Http1Session, ClosesAfterAnErrorSentBeforeTheBodyWasRead) {
-  TestServer server([](Exchange& ex) -> asio::awaitable<void> { co_await replyError(ex, 401, "no"); });
+  TestServer server(
+      [](Exchange& ex) -> asio::awaitable<void> { co_await replyError(ex, 401, "no"); });
   test::RawClient client(server.port());
-  client.send("POST /api/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\npartial body");
+  client.send(
+      "POST /api/upload HTTP/1.1\r\nHost: x\r\nContent-Length: 100000000\r\n\r\npartial body");
   EXPECT_TRUE(client.waitForClose());
   EXPECT_TRUE(client.received().starts_with("HTTP/1.1 401 Unauthorized\r\n")) << client.received();
   EXPECT_NE(client.received().find("Connection: close\r\n"), std::string::npos);

@@ -10,9 +10,12 @@ namespace {
 
 TEST(CleanPath, ResolvesSegmentsAndKeepsATrailingSlash) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"/", "/"},           {"//", "/"},          {"/a//b", "/a/b"},       {"/a/./b", "/a/b"},
-      {"/a/../b", "/b"},    {"/../..", "/"},      {"/a/b/", "/a/b/"},      {"/a/.", "/a"},
-      {"/a/b/..", "/a"},    {"/\\example.com/.", "/\\example.com"},      {"/f", "/f"},
+      {"/", "/"},         {"//", "/"},
+      {"/a//b", "/a/b"},  {"/a/./b", "/a/b"},
+      {"/a/../b", "/b"},  {"/../..", "/"},
+      {"/a/b/", "/a/b/"}, {"/a/.", "/a"},
+      {"/a/b/..", "/a"},  {"/\\example.com/.", "/\\example.com"},
+      {"/f", "/f"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(cleanPath(in), out) << in;
 }

@@ -45,9 +45,10 @@ TEST(ResponseHead, FramesTheResponseAndDropsFieldsThatWouldSplitIt) {
   ResponseHeadOptions options;
   options.contentLength = 5;
   options.close = true;
-  EXPECT_EQ(buildResponseHead(404, fields, options),
-            "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nDate: fixed\r\nContent-Length: 5\r\n"
-            "Connection: close\r\n\r\n");
+  EXPECT_EQ(
+      buildResponseHead(404, fields, options),
+      "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nDate: fixed\r\nContent-Length: 5\r\n"
+      "Connection: close\r\n\r\n");
   EXPECT_EQ(httpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
 }
 
@@ -72,7 +73,8 @@ TEST(TypeTable, OwnEntriesWinAndLookupsIgnoreCase) {
   EXPECT_EQ(typeByExtension(".nothing"), "");
   EXPECT_EQ(typeByExtension(".m4v"), "video/x-m4v");
   EXPECT_EQ(extensionsByType("image/jpeg"), (std::vector<std::string>{".jpe", ".jpeg", ".jpg"}));
-  EXPECT_EQ(extensionsByType("text/plain; charset=utf-8"), (std::vector<std::string>{".asc", ".text", ".txt"}));
+  EXPECT_EQ(extensionsByType("text/plain; charset=utf-8"),
+            (std::vector<std::string>{".asc", ".text", ".txt"}));
   EXPECT_EQ(extensionOf("a.b/c"), "");
   EXPECT_EQ(extensionOf("dir\\x.PNG"), ".PNG");
   std::filesystem::remove(registry);

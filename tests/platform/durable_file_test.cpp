@@ -14,9 +14,15 @@ namespace fs = std::filesystem;
 
 using test::TempFolder;
 
-void write(const fs::path& file, std::string_view text) { test::writeText(file, text); }
-std::string read(const fs::path& file) { return test::readText(file); }
-fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+void write(const fs::path& file, std::string_view text) {
+  test::writeText(file, text);
+}
+std::string read(const fs::path& file) {
+  return test::readText(file);
+}
+fs::perms modeOf(const fs::path& path) {
+  return fs::status(path).permissions() & fs::perms::mask;
+}
 
 TEST(ReplaceFileDurably, ReplacesContentAndModeAndLeavesNoTemporary) {
   TempFolder folder;
@@ -40,7 +46,8 @@ TEST(ReplaceFileDurably, AFailedWriteKeepsThePreviousFile) {
   TempFolder folder;
   const fs::path file = folder / "config.json";
   write(file, "previous");
-  fs::create_directory(folder / "config.json.tmp");  // the temporary name cannot be opened as a file
+  fs::create_directory(folder /
+                       "config.json.tmp");  // the temporary name cannot be opened as a file
   EXPECT_TRUE(replaceFileDurably(file, "next", fs::perms(0600)));
   EXPECT_EQ(read(file), "previous");
 
@@ -55,7 +62,8 @@ TEST(CreateFolders, CreatesParentsWith0755WhateverTheUmask) {
   const std::error_code ec = createFolders(deep);
   ::umask(saved);
   ASSERT_FALSE(ec) << ec.message();
-  for (const auto& made : {folder / "a", folder / "a" / "b", deep}) EXPECT_EQ(modeOf(made), fs::perms(0755)) << made;
+  for (const auto& made : {folder / "a", folder / "a" / "b", deep})
+    EXPECT_EQ(modeOf(made), fs::perms(0755)) << made;
   EXPECT_FALSE(createFolders(deep)) << "an existing folder is fine";
 
   write(folder / "file", "");

@@ -56,8 +56,8 @@ TEST(DownloadsDir, TheXdgDownloadFolderElseHomeDownloads) {
   env.set("XDG_CONFIG_HOME", (home / "config").c_str());
   EXPECT_EQ(downloadsDir(), home / "Downloads");
   std::ofstream(home / "config" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                      "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\n"
-                                                      "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n";
+                                                       "XDG_DESKTOP_DIR=\"$HOME/Masaüstü\"\n"
+                                                       "XDG_DOWNLOAD_DIR=\"$HOME/İndirilenler\"\n";
   EXPECT_EQ(downloadsDir(), home / "İndirilenler");
   env.set("HOME", nullptr);
   env.set("XDG_CONFIG_HOME", nullptr);

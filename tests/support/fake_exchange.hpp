@@ -1,9 +1,9 @@
 #pragma once
 // An in-memory Exchange for driving handlers without sockets. The body is delivered in the
 // given chunks (one per read, cut to the reader's buffer), optionally followed by an error.
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 #include <deque>
 #include <string>
 #include <vector>
@@ -33,7 +33,8 @@ class FakeExchange : public http::Exchange {
     co_return http::BodyRead{n, {}};
   }
 
-  asio::awaitable<http::error_code> writeHead(int status, std::optional<std::uint64_t> length) override {
+  asio::awaitable<http::error_code> writeHead(int status,
+                                              std::optional<std::uint64_t> length) override {
     status_ = status;
     declaredLength = length;
     co_return http::error_code{};
@@ -49,9 +50,10 @@ class FakeExchange : public http::Exchange {
     std::vector<char> buffer(64 * 1024);
     while (length > 0) {
       std::error_code ec;
-      const std::size_t got =
-          file.readAt(offset, std::span(buffer.data(), std::min<std::uint64_t>(length, buffer.size())), ec);
-      if (ec || got == 0) co_return http::error_code(ec ? ec.value() : EIO, boost::system::generic_category());
+      const std::size_t got = file.readAt(
+          offset, std::span(buffer.data(), std::min<std::uint64_t>(length, buffer.size())), ec);
+      if (ec || got == 0)
+        co_return http::error_code(ec ? ec.value() : EIO, boost::system::generic_category());
       if (request_.method != "HEAD") body.append(buffer.data(), got);
       offset += got;
       length -= got;
@@ -76,7 +78,9 @@ class FakeExchange : public http::Exchange {
     io.run();
   }
 
-  std::string header(std::string_view name) const { return std::string(responseHeaders_.value(name)); }
+  std::string header(std::string_view name) const {
+    return std::string(responseHeaders_.value(name));
+  }
 
   std::string body;
   std::optional<std::uint64_t> declaredLength;
@@ -90,7 +94,8 @@ class FakeExchange : public http::Exchange {
 };
 
 // A request as handlers see it, for tests.
-inline http::Request makeRequest(std::string method, std::string target, std::string remoteIp = "127.0.0.1") {
+inline http::Request makeRequest(std::string method, std::string target,
+                                 std::string remoteIp = "127.0.0.1") {
   http::Request r;
   r.method = std::move(method);
   r.target = target;

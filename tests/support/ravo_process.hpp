@@ -51,7 +51,8 @@ inline int waitForExit(pid_t pid, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
   while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   kill(pid, SIGKILL);
@@ -63,7 +64,9 @@ struct CurlReply {
   int status = 0;  // 0: no HTTP reply
   std::string headers;
   std::string body;
-  bool hasHeader(std::string_view line) const { return headers.find(std::string(line) + "\r\n") != std::string::npos; }
+  bool hasHeader(std::string_view line) const {
+    return headers.find(std::string(line) + "\r\n") != std::string::npos;
+  }
 };
 
 class RavoProcess {
@@ -76,8 +79,8 @@ class RavoProcess {
     static int nextPort = 20000 + (getpid() % 1000) * 20;
     port = nextPort;
     nextPort += 2;
-    std::string config = R"({"token": ")" + std::string(kToken) + R"(", "port": )" + std::to_string(port) +
-                         R"(, "saveDir": ")" + saveDir().string() + "\"";
+    std::string config = R"({"token": ")" + std::string(kToken) + R"(", "port": )" +
+                         std::to_string(port) + R"(, "saveDir": ")" + saveDir().string() + "\"";
     if (!extraConfig.empty()) config += ", " + extraConfig;
     writeText(dataDir() / "config.json", config + "}");
     std::filesystem::create_directories(root_ / "home");
@@ -125,16 +128,23 @@ class RavoProcess {
     return status;
   }
 
-  std::string output(std::string_view name = "run") const { return readText(root_ / (std::string(name) + ".out")); }
-  std::string errors(std::string_view name = "run") const { return readText(root_ / (std::string(name) + ".err")); }
+  std::string output(std::string_view name = "run") const {
+    return readText(root_ / (std::string(name) + ".out"));
+  }
+  std::string errors(std::string_view name = "run") const {
+    return readText(root_ / (std::string(name) + ".err"));
+  }
   std::string log() const { return readText(dataDir() / "ravo.log"); }
 
   // curl with the given arguments; the reply's status, header block and body.
   CurlReply curl(std::vector<std::string> args) const {
     static int calls = 0;
     const auto base = root_ / ("curl" + std::to_string(++calls));
-    std::vector<std::string> argv{"curl", "-s", "-o", base.string() + ".body", "-D", base.string() + ".head",
-                                  "-w", "%{http_code}", "--max-time", "60"};
+    std::vector<std::string> argv{"curl",       "-s",
+                                  "-o",         base.string() + ".body",
+                                  "-D",         base.string() + ".head",
+                                  "-w",         "%{http_code}",
+                                  "--max-time", "60"};
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = spawnProcess(argv, {}, base.string() + ".code", base.string() + ".err");
     waitForExit(pid, std::chrono::seconds(70));
@@ -153,8 +163,8 @@ class RavoProcess {
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string home = (root_ / "home").string();
     return spawnProcess(argv,
-                        {"APPDATA=" + (root_ / "appdata").string(), "HOME=" + home, "XDG_DATA_HOME=" + home + "/share",
-                         "XDG_CONFIG_HOME=" + home + "/config"},
+                        {"APPDATA=" + (root_ / "appdata").string(), "HOME=" + home,
+                         "XDG_DATA_HOME=" + home + "/share", "XDG_CONFIG_HOME=" + home + "/config"},
                         root_ / (std::string(name) + ".out"), root_ / (std::string(name) + ".err"));
   }
 

@@ -21,9 +21,11 @@ class RawClient {
 
   // Reads until `marker` has arrived (returns everything read so far), the peer closes, or
   // `limit` passes. `closed()` tells which.
-  std::string readUntil(std::string_view marker, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  std::string readUntil(std::string_view marker,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (received_.find(marker) == std::string::npos && !closed_ && std::chrono::steady_clock::now() < end) {
+    while (received_.find(marker) == std::string::npos && !closed_ &&
+           std::chrono::steady_clock::now() < end) {
       readSome(end);
     }
     return received_;
@@ -47,10 +49,11 @@ class RawClient {
  private:
   void readSome(std::chrono::steady_clock::time_point end) {
     char chunk[65536];
-    socket_.async_read_some(boost::asio::buffer(chunk), [&](boost::system::error_code ec, std::size_t n) {
-      received_.append(chunk, n);
-      if (ec && ec != boost::asio::error::operation_aborted) closed_ = true;
-    });
+    socket_.async_read_some(boost::asio::buffer(chunk),
+                            [&](boost::system::error_code ec, std::size_t n) {
+                              received_.append(chunk, n);
+                              if (ec && ec != boost::asio::error::operation_aborted) closed_ = true;
+                            });
     io_.restart();
     io_.run_until(end);
     if (!io_.stopped()) {

@@ -17,7 +17,9 @@ void FakeDesktop::record(std::string call) {
   calls_.push_back(std::move(call));
 }
 
-void FakeDesktop::ignoreNextClip(std::string_view text) { record("ignoreNextClip " + std::string(text)); }
+void FakeDesktop::ignoreNextClip(std::string_view text) {
+  record("ignoreNextClip " + std::string(text));
+}
 
 std::string FakeDesktop::setClipboardText(std::string_view text) {
   record("setClipboardText " + std::string(text));
@@ -35,17 +37,24 @@ void FakeDesktop::notify(const Balloon& balloon) {
   record("notify " + balloon.title + "|" + balloon.text + (balloon.textFromPhone ? "|phone" : ""));
 }
 
-bool FakeDesktop::shellExec(std::string_view verb, std::string_view file, std::string_view params, int showCommand) {
-  record("shellExec " + std::string(verb) + " " + std::string(file) + " [" + std::string(params) + "] " +
-         std::to_string(showCommand));
+bool FakeDesktop::shellExec(std::string_view verb, std::string_view file, std::string_view params,
+                            int showCommand) {
+  record("shellExec " + std::string(verb) + " " + std::string(file) + " [" + std::string(params) +
+         "] " + std::to_string(showCommand));
   return shellResult;
 }
 
-void FakeDesktop::revealInExplorer(const std::filesystem::path& file) { record("reveal " + file.string()); }
+void FakeDesktop::revealInExplorer(const std::filesystem::path& file) {
+  record("reveal " + file.string());
+}
 
-std::string FakeDesktop::autostartValue() { return autostart; }
+std::string FakeDesktop::autostartValue() {
+  return autostart;
+}
 
-void FakeDesktop::setAutostart(bool on) { record(on ? "setAutostart on" : "setAutostart off"); }
+void FakeDesktop::setAutostart(bool on) {
+  record(on ? "setAutostart on" : "setAutostart off");
+}
 
 bool FakeDesktop::requestFirewall() {
   record("requestFirewall");
@@ -57,13 +66,21 @@ int FakeDesktop::addFirewallRules() {
   return firewallModeStatus;
 }
 
-void FakeDesktop::ensureFirewall() { record("ensureFirewall"); }
+void FakeDesktop::ensureFirewall() {
+  record("ensureFirewall");
+}
 
-void FakeDesktop::ensureSendTo() { record("ensureSendTo"); }
+void FakeDesktop::ensureSendTo() {
+  record("ensureSendTo");
+}
 
-void FakeDesktop::openAppWindow(std::string_view url) { record("openAppWindow " + std::string(url)); }
+void FakeDesktop::openAppWindow(std::string_view url) {
+  record("openAppWindow " + std::string(url));
+}
 
-void FakeDesktop::showError(std::string_view text) { record("showError " + std::string(text)); }
+void FakeDesktop::showError(std::string_view text) {
+  record("showError " + std::string(text));
+}
 
 void FakeDesktop::startClipboardWatcher(std::function<void(std::string)> offer) {
   record("startClipboardWatcher");

@@ -36,22 +36,28 @@ void printTarget(std::string_view what, std::string_view target) {
 }  // namespace
 
 std::string balloonLogLine(const Balloon& balloon) {
-  std::string text = balloon.textFromPhone ? "(" + std::to_string(codePoints(balloon.text)) + " karakter)"
-                                           : escapeLineFeeds(balloon.text);
+  std::string text = balloon.textFromPhone
+                         ? "(" + std::to_string(codePoints(balloon.text)) + " karakter)"
+                         : escapeLineFeeds(balloon.text);
   return "balloon: " + escapeLineFeeds(balloon.title) + " — " + text;
 }
 
 void HeadlessDesktop::ignoreNextClip(std::string_view) {}
 
-std::string HeadlessDesktop::setClipboardText(std::string_view) { return std::string(kClipboardBusy); }
+std::string HeadlessDesktop::setClipboardText(std::string_view) {
+  return std::string(kClipboardBusy);
+}
 
 std::string HeadlessDesktop::setClipboardFiles(const std::vector<std::filesystem::path>&) {
   return std::string(kClipboardBusy);
 }
 
-void HeadlessDesktop::notify(const Balloon& balloon) { logLine(balloonLogLine(balloon)); }
+void HeadlessDesktop::notify(const Balloon& balloon) {
+  logLine(balloonLogLine(balloon));
+}
 
-bool HeadlessDesktop::shellExec(std::string_view verb, std::string_view file, std::string_view params, int) {
+bool HeadlessDesktop::shellExec(std::string_view verb, std::string_view file,
+                                std::string_view params, int) {
   std::string target(file);
   if (!verb.empty()) target = std::string(verb) + " " + target;
   if (!params.empty()) target += " " + std::string(params);
@@ -59,21 +65,31 @@ bool HeadlessDesktop::shellExec(std::string_view verb, std::string_view file, st
   return false;
 }
 
-void HeadlessDesktop::revealInExplorer(const std::filesystem::path& file) { printTarget("reveal", file.string()); }
+void HeadlessDesktop::revealInExplorer(const std::filesystem::path& file) {
+  printTarget("reveal", file.string());
+}
 
-std::string HeadlessDesktop::autostartValue() { return {}; }
+std::string HeadlessDesktop::autostartValue() {
+  return {};
+}
 
 void HeadlessDesktop::setAutostart(bool) {}
 
-bool HeadlessDesktop::requestFirewall() { return false; }
+bool HeadlessDesktop::requestFirewall() {
+  return false;
+}
 
-int HeadlessDesktop::addFirewallRules() { return 1; }
+int HeadlessDesktop::addFirewallRules() {
+  return 1;
+}
 
 void HeadlessDesktop::ensureFirewall() {}
 
 void HeadlessDesktop::ensureSendTo() {}
 
-void HeadlessDesktop::openAppWindow(std::string_view url) { printTarget("app window", url); }
+void HeadlessDesktop::openAppWindow(std::string_view url) {
+  printTarget("app window", url);
+}
 
 void HeadlessDesktop::showError(std::string_view text) {
   std::cerr << text << std::endl;

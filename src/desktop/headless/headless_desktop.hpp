@@ -12,7 +12,8 @@ class HeadlessDesktop final : public Desktop {
   std::string setClipboardText(std::string_view text) override;
   std::string setClipboardFiles(const std::vector<std::filesystem::path>& files) override;
   void notify(const Balloon& balloon) override;
-  bool shellExec(std::string_view verb, std::string_view file, std::string_view params, int showCommand) override;
+  bool shellExec(std::string_view verb, std::string_view file, std::string_view params,
+                 int showCommand) override;
   void revealInExplorer(const std::filesystem::path& file) override;
   std::string autostartValue() override;
   void setAutostart(bool on) override;

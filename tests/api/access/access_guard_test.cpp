@@ -10,7 +10,8 @@ namespace {
 using test::kKey;
 using test::kPhone;
 
-http::Request requestWith(std::string target, std::vector<std::pair<std::string, std::string>> headers) {
+http::Request requestWith(std::string target,
+                          std::vector<std::pair<std::string, std::string>> headers) {
   auto r = test::makeRequest("GET", std::move(target));
   for (auto& [name, value] : headers) r.headers.add(name, value);
   return r;
@@ -28,7 +29,8 @@ TEST(TokenOf, QueryThenHeaderThenCookie) {
       {"/x?k=", {{"Cookie", "k="}}, ""},
       {"/x", {}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(tokenOf(requestWith(c.target, c.headers)), c.token) << c.target;
+  for (const auto& c : cases)
+    EXPECT_EQ(tokenOf(requestWith(c.target, c.headers)), c.token) << c.target;
 }
 
 TEST(AuthOK, NeedsTheWholeKey) {
@@ -39,8 +41,12 @@ TEST(AuthOK, NeedsTheWholeKey) {
 }
 
 TEST(IsLoopback, OnlyLoopbackAddresses) {
-  for (auto [ip, loopback] : {std::pair{"127.0.0.1", true}, {"127.9.8.7", true}, {"::1", true},
-                              {"10.213.7.2", false}, {"", false}, {"nonsense", false}}) {
+  for (auto [ip, loopback] : {std::pair{"127.0.0.1", true},
+                              {"127.9.8.7", true},
+                              {"::1", true},
+                              {"10.213.7.2", false},
+                              {"", false},
+                              {"nonsense", false}}) {
     auto r = test::makeRequest("GET", "/", ip);
     EXPECT_EQ(isLoopback(r), loopback) << ip;
   }
@@ -52,10 +58,14 @@ TEST(CrossOriginPost, RefusesOnlyPostsFromAnotherOrigin) {
     bool secure;
     bool refused;
   } cases[] = {
-      {"POST", "http://127.0.0.1:8775", false, false}, {"POST", "HTTP://127.0.0.1:8775", false, false},
-      {"POST", "http://127.0.0.1:9999", false, true},  {"POST", "https://127.0.0.1:8775", false, true},
-      {"POST", "http://127.0.0.1:8775", true, true},   {"POST", "null", false, false},
-      {"POST", "", false, false},                      {"GET", "http://evil.example", false, false},
+      {"POST", "http://127.0.0.1:8775", false, false},
+      {"POST", "HTTP://127.0.0.1:8775", false, false},
+      {"POST", "http://127.0.0.1:9999", false, true},
+      {"POST", "https://127.0.0.1:8775", false, true},
+      {"POST", "http://127.0.0.1:8775", true, true},
+      {"POST", "null", false, false},
+      {"POST", "", false, false},
+      {"GET", "http://evil.example", false, false},
   };
   for (const auto& c : cases) {
     auto r = test::makeRequest(c.method, "/api/text");
@@ -69,11 +79,12 @@ TEST(CrossOriginPost, RefusesOnlyPostsFromAnotherOrigin) {
 // Every protected route: the key first, then the PC-only rule.
 TEST(Guard, AccessRulesOfEveryProtectedRoute) {
   const std::pair<std::string, bool> routes[] = {
-      {"/api/state", false},     {"/share", false},        {"/api/upload", false},     {"/api/text", false},
-      {"/api/s", false},         {"/api/clip", false},     {"/api/seen", false},       {"/api/delete", false},
-      {"/api/clear", false},     {"/f/abc", false},        {"/api/settings", true},    {"/api/open", true},
-      {"/api/copy", true},       {"/api/sendpaths", true}, {"/api/openfolder", true},  {"/api/firewall", true},
-      {"/api/newtoken", true},
+      {"/api/state", false},   {"/share", false},        {"/api/upload", false},
+      {"/api/text", false},    {"/api/s", false},        {"/api/clip", false},
+      {"/api/seen", false},    {"/api/delete", false},   {"/api/clear", false},
+      {"/f/abc", false},       {"/api/settings", true},  {"/api/open", true},
+      {"/api/copy", true},     {"/api/sendpaths", true}, {"/api/openfolder", true},
+      {"/api/firewall", true}, {"/api/newtoken", true},
   };
   for (const auto& [path, pcOnly] : routes) {
     test::ApiFixture f;
@@ -96,7 +107,9 @@ TEST(Guard, AccessRulesOfEveryProtectedRoute) {
       EXPECT_NE(fromPhone.status(), 403) << path;
     }
     // Only a request that passed the whole check counts as the phone being seen.
-    EXPECT_EQ(f.store().withLock([](HistoryStore::Locked& l) { return l.phoneSeen(); }) != 0, !pcOnly) << path;
+    EXPECT_EQ(f.store().withLock([](HistoryStore::Locked& l) { return l.phoneSeen(); }) != 0,
+              !pcOnly)
+        << path;
   }
 }
 
@@ -106,7 +119,9 @@ TEST(Guard, KeySourcesAndPhoneSeen) {
   EXPECT_EQ(f.request("GET", "/api/state", "127.0.0.1", {{"X-Ravo-Key", key}}).status(), 200);
   EXPECT_EQ(f.request("GET", "/api/state", "127.0.0.1", {{"Cookie", "k=" + key}}).status(), 200);
   EXPECT_EQ(f.request("GET", "/api/state?k=", "127.0.0.1", {{"Cookie", "k=" + key}}).status(), 200);
-  EXPECT_EQ(f.request("GET", "/api/state?k=wrongwrong12", "127.0.0.1", {{"Cookie", "k=" + key}}).status(), 401);
+  EXPECT_EQ(
+      f.request("GET", "/api/state?k=wrongwrong12", "127.0.0.1", {{"Cookie", "k=" + key}}).status(),
+      401);
   // Loopback callers are the PC itself, not the phone.
   EXPECT_EQ(f.store().withLock([](HistoryStore::Locked& l) { return l.phoneSeen(); }), 0);
   const auto before = nowMs();
@@ -117,8 +132,9 @@ TEST(Guard, KeySourcesAndPhoneSeen) {
 TEST(Guard, RefusesAPostFromAForeignPageThatCarriesTheCookie) {
   test::ApiFixture f;
   const std::string cookie = "k=" + std::string(kKey);
-  auto foreign = f.request("POST", "/api/clear", "127.0.0.1",
-                           {{"Host", "127.0.0.1:18775"}, {"Origin", "http://127.0.0.1:3000"}, {"Cookie", cookie}});
+  auto foreign = f.request(
+      "POST", "/api/clear", "127.0.0.1",
+      {{"Host", "127.0.0.1:18775"}, {"Origin", "http://127.0.0.1:3000"}, {"Cookie", cookie}});
   EXPECT_EQ(foreign.status(), 403);
   const auto version = f.store().snapshot().version;
   EXPECT_EQ(version, 1);

@@ -6,8 +6,8 @@
 #include "api/context.hpp"
 #include "api/routes.hpp"
 #include "desktop/fake/fake_desktop.hpp"
-#include "support/temp_folder.hpp"
 #include "support/fake_exchange.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ravo::test {
 
@@ -16,9 +16,12 @@ inline constexpr std::string_view kPhone = "10.213.7.2";
 
 class ApiFixture {
  public:
-  ApiFixture() : config_(folder_.path() / "data", folder_.path() / "downloads"), store_(folder_.path() / "data", nullptr) {
+  ApiFixture()
+      : config_(folder_.path() / "data", folder_.path() / "downloads"),
+        store_(folder_.path() / "data", nullptr) {
     std::filesystem::create_directories(folder_.path() / "data");
-    writeText(folder_.path() / "data" / "config.json", R"({"token": ")" + std::string(kKey) + R"(", "port": 18775})");
+    writeText(folder_.path() / "data" / "config.json",
+              R"({"token": ")" + std::string(kKey) + R"(", "port": 18775})");
     config_.load();
     mux_ = api::newMux(ctx_);
   }
@@ -45,8 +48,13 @@ class ApiFixture {
   ConfigStore config_;
   HistoryStore store_;
   FakeDesktop desktop_;
-  api::Context ctx_{config_, store_, desktop_, "pc-name", "/opt/ravo/ravo",
-                    [] { return std::vector<net::IfIP>{{.Name = "wlan0", .IP = "192.168.1.20"}}; }, {}};
+  api::Context ctx_{config_,
+                    store_,
+                    desktop_,
+                    "pc-name",
+                    "/opt/ravo/ravo",
+                    [] { return std::vector<net::IfIP>{{.Name = "wlan0", .IP = "192.168.1.20"}}; },
+                    {}};
   http::Router mux_;
 };
 

@@ -16,7 +16,9 @@ namespace {
 using test::kKey;
 using test::kPhone;
 
-boost::json::object stateOf(const test::FakeExchange& ex) { return parseJson(ex.body)->as_object(); }
+boost::json::object stateOf(const test::FakeExchange& ex) {
+  return parseJson(ex.body)->as_object();
+}
 
 std::vector<std::string> keysOf(const boost::json::object& o) {
   std::vector<std::string> keys;
@@ -24,7 +26,9 @@ std::vector<std::string> keysOf(const boost::json::object& o) {
   return keys;
 }
 
-std::string stateTarget(std::string_view query) { return "/api/state?k=" + std::string(kKey) + "&" + std::string(query); }
+std::string stateTarget(std::string_view query) {
+  return "/api/state?k=" + std::string(kKey) + "&" + std::string(query);
+}
 
 TEST(StateRoute, TheDocumentForThePcAndForThePhone) {
   test::ApiFixture f;
@@ -32,10 +36,11 @@ TEST(StateRoute, TheDocumentForThePcAndForThePhone) {
   auto pc = f.request("GET", stateTarget(""));
   EXPECT_EQ(pc.status(), 200);
   const auto doc = stateOf(pc);
-  EXPECT_EQ(keysOf(doc), (std::vector<std::string>{"info", "items", "now", "pcClip", "pcClipTime", "phoneSeen",
-                                                   "settings", "v"}));
+  EXPECT_EQ(keysOf(doc), (std::vector<std::string>{"info", "items", "now", "pcClip", "pcClipTime",
+                                                   "phoneSeen", "settings", "v"}));
   EXPECT_EQ(keysOf(doc.at("info").as_object()),
-            (std::vector<std::string>{"firewall", "host", "httpsPort", "ips", "port", "saveDir", "token"}));
+            (std::vector<std::string>{"firewall", "host", "httpsPort", "ips", "port", "saveDir",
+                                      "token"}));
   EXPECT_EQ(keysOf(doc.at("settings").as_object()),
             (std::vector<std::string>{"autoClipToPC", "autostart", "notify", "watchPCClip"}));
   EXPECT_EQ(doc.at("info").at("httpsPort").as_int64(), 18776);
@@ -45,7 +50,8 @@ TEST(StateRoute, TheDocumentForThePcAndForThePhone) {
 
   auto phone = f.request("GET", stateTarget(""), std::string(kPhone));
   const auto phoneDoc = stateOf(phone);
-  EXPECT_EQ(keysOf(phoneDoc), (std::vector<std::string>{"items", "now", "pcClip", "pcClipTime", "phoneSeen", "v"}));
+  EXPECT_EQ(keysOf(phoneDoc),
+            (std::vector<std::string>{"items", "now", "pcClip", "pcClipTime", "phoneSeen", "v"}));
   // The phone's own request already counts as seen.
   EXPECT_GE(phoneDoc.at("phoneSeen").as_int64(), phoneDoc.at("now").as_int64() - 1000);
 
@@ -57,7 +63,8 @@ TEST(StateRoute, TheDocumentForThePcAndForThePhone) {
 
 TEST(StateRoute, AnswersAtOnceUnlessTheVersionMatchesAndWaitIsExactlyOne) {
   test::ApiFixture f;  // version 1
-  for (auto query : {"", "v=1", "v=1&wait=true", "v=1&wait=11", "v=7&wait=1", "v=abc&wait=1", "v=0&wait=1"}) {
+  for (auto query :
+       {"", "v=1", "v=1&wait=true", "v=1&wait=11", "v=7&wait=1", "v=abc&wait=1", "v=0&wait=1"}) {
     auto ex = f.request("GET", stateTarget(query));
     EXPECT_EQ(ex.status(), 200) << query;
     EXPECT_EQ(stateOf(ex).at("v").as_int64(), 1) << query;
@@ -70,7 +77,8 @@ TEST(StateRoute, OneChangeWakesEveryWaiter) {
   boost::asio::io_context io;
   std::vector<std::unique_ptr<test::FakeExchange>> waiters;
   for (int i = 0; i < 2; ++i) {
-    waiters.push_back(std::make_unique<test::FakeExchange>(test::makeRequest("GET", stateTarget("v=1&wait=1"))));
+    waiters.push_back(
+        std::make_unique<test::FakeExchange>(test::makeRequest("GET", stateTarget("v=1&wait=1"))));
     boost::asio::co_spawn(io, f.mux().serve(*waiters.back()), boost::asio::detached);
   }
   boost::asio::co_spawn(
@@ -98,7 +106,9 @@ TEST(StateRoute, AWaiterWhoseClientLeftWritesNothing) {
   boost::asio::io_context io;
   test::FakeExchange ex(test::makeRequest("GET", stateTarget("v=1&wait=1")));
   boost::asio::cancellation_signal clientGone;
-  boost::asio::co_spawn(io, f.mux().serve(ex), boost::asio::bind_cancellation_slot(clientGone.slot(), boost::asio::detached));
+  boost::asio::co_spawn(
+      io, f.mux().serve(ex),
+      boost::asio::bind_cancellation_slot(clientGone.slot(), boost::asio::detached));
   boost::asio::steady_timer later(io, std::chrono::milliseconds(20));
   later.async_wait([&](boost::system::error_code) {
     ex.cancelledFlag = true;

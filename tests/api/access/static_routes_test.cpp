@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "api/web_assets.hpp"
-#include "http/type_table.hpp"
 #include "api_fixture.hpp"
+#include "http/type_table.hpp"
 
 namespace ravo::api {
 namespace {
@@ -40,14 +40,17 @@ TEST(StaticRoutes, TypesAndCaching) {
 }
 
 TEST(StaticRoutes, TheIconsArePngsOfTheirSize) {
-  for (auto [name, side] : {std::pair{"icon.png", 180u}, {"icon-192.png", 192u}, {"icon-512.png", 512u}}) {
+  for (auto [name, side] :
+       {std::pair{"icon.png", 180u}, {"icon-192.png", 192u}, {"icon-512.png", 512u}}) {
     const auto png = webAsset(name);
     ASSERT_TRUE(png) << name;
     ASSERT_GT(png->size(), 24u);
     EXPECT_EQ(png->substr(1, 3), "PNG");
     auto be32 = [&](std::size_t at) {
-      return (unsigned(static_cast<unsigned char>((*png)[at])) << 24) | (unsigned(static_cast<unsigned char>((*png)[at + 1])) << 16) |
-             (unsigned(static_cast<unsigned char>((*png)[at + 2])) << 8) | unsigned(static_cast<unsigned char>((*png)[at + 3]));
+      return (unsigned(static_cast<unsigned char>((*png)[at])) << 24) |
+             (unsigned(static_cast<unsigned char>((*png)[at + 1])) << 16) |
+             (unsigned(static_cast<unsigned char>((*png)[at + 2])) << 8) |
+             unsigned(static_cast<unsigned char>((*png)[at + 3]));
     };
     EXPECT_EQ(be32(16), side) << name;
     EXPECT_EQ(be32(20), side) << name;
@@ -63,7 +66,8 @@ TEST(IndexRoute, SetsTheCookieOnlyForTheRightKey) {
   r.secure = true;
   test::FakeExchange secure(std::move(r));
   secure.run([&](http::Exchange& e) { return f.mux().serve(e); });
-  EXPECT_EQ(secure.header("Set-Cookie"), "k=abcdefghjkmn; Path=/; Max-Age=315360000; SameSite=Lax; HttpOnly; Secure");
+  EXPECT_EQ(secure.header("Set-Cookie"),
+            "k=abcdefghjkmn; Path=/; Max-Age=315360000; SameSite=Lax; HttpOnly; Secure");
 }
 
 TEST(PingRoute, IdentifiesTheProgram) {

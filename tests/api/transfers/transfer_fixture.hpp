@@ -9,8 +9,8 @@
 
 #include "api/context.hpp"
 #include "api/handlers.hpp"
-#include "http/type_table.hpp"
 #include "desktop/fake/fake_desktop.hpp"
+#include "http/type_table.hpp"
 #include "support/fake_exchange.hpp"
 
 namespace ravo::test {

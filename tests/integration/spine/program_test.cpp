@@ -1,9 +1,9 @@
 // The program as a user starts it: modes, the single instance, hand-over, the log, the exit.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <dirent.h>
 
 #include "support/ravo_process.hpp"
 
@@ -39,7 +39,8 @@ TEST(Program, FirstStartServesWritesItsFilesAndEndsCleanly) {
   ASSERT_TRUE(ravo.start()) << ravo.errors();
   const auto ping = ravo.curl({ravo.url("/api/ping")});
   EXPECT_EQ(ping.status, 200);
-  EXPECT_TRUE(ping.body.starts_with("{\"app\":\"ravo\",\"host\":\"ravo.local\",\"pc\":\"")) << ping.body;
+  EXPECT_TRUE(ping.body.starts_with("{\"app\":\"ravo\",\"host\":\"ravo.local\",\"pc\":\""))
+      << ping.body;
 
   const std::string config = readText(ravo.dataDir() / "config.json");
   EXPECT_TRUE(config.starts_with("{\n  \"token\": \"abcdefghjkmn\",\n  \"port\": ")) << config;
@@ -62,7 +63,8 @@ TEST(Program, ASecondStartOpensThePcViewOfTheFirstAndLeavesThePortsAlone) {
   const std::string logBefore = ravo.log();
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--tray"}}) {
     EXPECT_EQ(ravo.runToEnd(args, "second"), 0);
-    EXPECT_NE(ravo.output("second").find("http://127.0.0.1:" + std::to_string(ravo.port) + "/?pc=1&k=abcdefghjkmn"),
+    EXPECT_NE(ravo.output("second").find("http://127.0.0.1:" + std::to_string(ravo.port) +
+                                         "/?pc=1&k=abcdefghjkmn"),
               std::string::npos)
         << ravo.output("second");
   }
@@ -73,13 +75,16 @@ TEST(Program, ASecondStartOpensThePcViewOfTheFirstAndLeavesThePortsAlone) {
 TEST(Program, ATakenPortIsReportedAndNothingElseStarts) {
   RavoProcess ravo;
   boost::asio::io_context io;
-  boost::asio::ip::tcp::acceptor squatter(io, {boost::asio::ip::address_v4::any(), static_cast<unsigned short>(ravo.port)});
+  boost::asio::ip::tcp::acceptor squatter(
+      io, {boost::asio::ip::address_v4::any(), static_cast<unsigned short>(ravo.port)});
   EXPECT_EQ(ravo.runToEnd({"--tray"}, "taken"), 0);
-  EXPECT_NE(ravo.errors("taken").find(std::to_string(ravo.port) +
-                                      " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n"),
+  EXPECT_NE(ravo.errors("taken").find(
+                std::to_string(ravo.port) +
+                " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n"),
             std::string::npos)
       << ravo.errors("taken");
-  EXPECT_EQ(ravo.log().find("mdns"), std::string::npos) << "no background task after the port message";
+  EXPECT_EQ(ravo.log().find("mdns"), std::string::npos)
+      << "no background task after the port message";
 }
 
 TEST(Program, AnHttpsPortInUseLeavesPlainHttpRunning) {
@@ -109,7 +114,8 @@ TEST(Program, HandOverToARunningInstance) {
   writeText(ravo.root() / "work" / "b.txt", "bb");
   // A relative path is the sender's: it is resolved in the sender's working folder.
   std::filesystem::current_path(ravo.root() / "work");
-  EXPECT_EQ(ravo.runToEnd({"--send", "a.txt", (ravo.root() / "work" / "b.txt").string()}, "send"), 0);
+  EXPECT_EQ(ravo.runToEnd({"--send", "a.txt", (ravo.root() / "work" / "b.txt").string()}, "send"),
+            0);
   const auto state = ravo.curl({ravo.keyed("/api/state")});
   EXPECT_NE(state.body.find("\"name\":\"a.txt\""), std::string::npos) << state.body;
   EXPECT_NE(state.body.find("\"name\":\"b.txt\""), std::string::npos) << state.body;

@@ -26,23 +26,34 @@ TEST_F(Routes, ThePhoneAndThePcSeeTheirAccessRules) {
   const auto pcOnly = ravo->curl({phone, kPhoneAddress, ravo->keyed("/api/settings")});
   EXPECT_EQ(pcOnly.status, 403);
   EXPECT_EQ(pcOnly.body, "yalnızca PC\n");
-  EXPECT_EQ(ravo->curl({phone, kPhoneAddress, ravo->url("/api/settings?k=wrongwrong12")}).status, 401);
-  EXPECT_EQ(ravo->curl({"-H", std::string("X-Ravo-Key: ") + RavoProcess::kToken, ravo->url("/api/state")}).status, 200);
+  EXPECT_EQ(ravo->curl({phone, kPhoneAddress, ravo->url("/api/settings?k=wrongwrong12")}).status,
+            401);
+  EXPECT_EQ(
+      ravo->curl({"-H", std::string("X-Ravo-Key: ") + RavoProcess::kToken, ravo->url("/api/state")})
+          .status,
+      200);
 
   const auto state = ravo->curl({ravo->keyed("/api/state")});
   EXPECT_NE(state.body.find("\"info\":{"), std::string::npos);
-  EXPECT_NE(state.body.find("\"phoneSeen\":1"), std::string::npos) << "the phone was seen: " << state.body;
-  EXPECT_EQ(ravo->curl({phone, kPhoneAddress, ravo->keyed("/api/state")}).body.find("\"info\""), std::string::npos);
+  EXPECT_NE(state.body.find("\"phoneSeen\":1"), std::string::npos)
+      << "the phone was seen: " << state.body;
+  EXPECT_EQ(ravo->curl({phone, kPhoneAddress, ravo->keyed("/api/state")}).body.find("\"info\""),
+            std::string::npos);
 }
 
 TEST_F(Routes, ThePageSetsTheCookieThatThenCarriesTheKey) {
   const auto page = ravo->curl({"-c", (ravo->root() / "jar").string(), ravo->keyed("/")});
   EXPECT_EQ(page.status, 200);
-  EXPECT_TRUE(page.hasHeader("Set-Cookie: k=abcdefghjkmn; Path=/; Max-Age=315360000; SameSite=Lax; HttpOnly"))
+  EXPECT_TRUE(page.hasHeader(
+      "Set-Cookie: k=abcdefghjkmn; Path=/; Max-Age=315360000; SameSite=Lax; HttpOnly"))
       << page.headers;
   EXPECT_TRUE(page.hasHeader("Cache-Control: no-cache"));
-  EXPECT_EQ(ravo->curl({"-b", (ravo->root() / "jar").string(), ravo->url("/api/state?k=")}).status, 200);
-  EXPECT_EQ(ravo->curl({"-b", (ravo->root() / "jar").string(), ravo->url("/api/state?k=wrongwrong12")}).status, 401);
+  EXPECT_EQ(ravo->curl({"-b", (ravo->root() / "jar").string(), ravo->url("/api/state?k=")}).status,
+            200);
+  EXPECT_EQ(
+      ravo->curl({"-b", (ravo->root() / "jar").string(), ravo->url("/api/state?k=wrongwrong12")})
+          .status,
+      401);
 }
 
 TEST_F(Routes, StaticFilesRedirectsAndUnknownPaths) {
@@ -73,8 +84,8 @@ TEST_F(Routes, ALongPollIsAnsweredForEveryWaiterByOneChange) {
   auto first = std::async(std::launch::async, wait);
   auto second = std::async(std::launch::async, wait);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto sent = ravo->curl({"-H", "Content-Type: application/json", "--data", R"({"text":"merhaba","to":"phone"})",
-                                ravo->keyed("/api/text")});
+  const auto sent = ravo->curl({"-H", "Content-Type: application/json", "--data",
+                                R"({"text":"merhaba","to":"phone"})", ravo->keyed("/api/text")});
   EXPECT_EQ(sent.status, 200) << sent.body;
   for (auto* waiter : {&first, &second}) {
     const auto reply = waiter->get();
@@ -86,7 +97,8 @@ TEST_F(Routes, ALongPollIsAnsweredForEveryWaiterByOneChange) {
 TEST_F(Routes, AnErrorBeforeTheBodyClosesTheConnection) {
   const std::string big = (ravo->root() / "big").string();
   writeText(big, std::string(8 << 20, 'x'));
-  const auto refused = ravo->curl({"-H", "Expect:", "--data-binary", "@" + big, ravo->url("/api/upload")});
+  const auto refused =
+      ravo->curl({"-H", "Expect:", "--data-binary", "@" + big, ravo->url("/api/upload")});
   EXPECT_EQ(refused.status, 401);
   EXPECT_TRUE(refused.hasHeader("Connection: close")) << refused.headers;
 }
