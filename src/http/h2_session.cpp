@@ -64,6 +64,21 @@ class WriteBuffer {
   std::size_t capacity_ = 0;
 };
 
+// nghttp2 is C: no exception may unwind through it. A callback that throws (out of memory)
+// fails the session instead.
+template <auto Callback>
+struct Guarded;
+template <class... Args, int (*Callback)(Args...)>
+struct Guarded<Callback> {
+  static int call(Args... args) noexcept {
+    try {
+      return Callback(args...);
+    } catch (...) {
+      return NGHTTP2_ERR_CALLBACK_FAILURE;
+    }
+  }
+};
+
 class Http2Connection final : public Http2Link {
  public:
   Http2Connection(TlsStream& stream, const Handler& handler, const Http2Options& options)
@@ -132,13 +147,14 @@ class Http2Connection final : public Http2Link {
 bool Http2Connection::startSession() {
   nghttp2_session_callbacks* callbacks = nullptr;
   if (nghttp2_session_callbacks_new(&callbacks) != 0) return false;
-  nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, onBeginHeaders);
-  nghttp2_session_callbacks_set_on_header_callback(callbacks, onHeader);
-  nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, onFrameRecv);
-  nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, onDataChunk);
-  nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, onFrameSend);
-  nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, onStreamClose);
-  nghttp2_session_callbacks_set_send_data_callback(callbacks, onSendData);
+  nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks,
+                                                          Guarded<&onBeginHeaders>::call);
+  nghttp2_session_callbacks_set_on_header_callback(callbacks, Guarded<&onHeader>::call);
+  nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, Guarded<&onFrameRecv>::call);
+  nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, Guarded<&onDataChunk>::call);
+  nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, Guarded<&onFrameSend>::call);
+  nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, Guarded<&onStreamClose>::call);
+  nghttp2_session_callbacks_set_send_data_callback(callbacks, Guarded<&onSendData>::call);
 
   nghttp2_option* option = nullptr;
   if (nghttp2_option_new(&option) != 0) {
@@ -278,7 +294,6 @@ asio::awaitable<void> Http2Connection::watchStalls() {
 }
 
 void Http2Connection::startHandler(const std::shared_ptr<Http2Exchange>& exchange) {
-  ++tasks_;
   asio::co_spawn(stream_.get_executor(), handler_(*exchange),
                  asio::bind_cancellation_slot(exchange->cancellationSlot(),
                                               [this, exchange](std::exception_ptr failure) {
@@ -286,6 +301,7 @@ void Http2Connection::startHandler(const std::shared_ptr<Http2Exchange>& exchang
                                                 wakeWriter();
                                                 taskEnded();
                                               }));
+  ++tasks_;  // counted once spawned: a throw above spawns nothing
 }
 
 int Http2Connection::onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, void* self) {

@@ -237,7 +237,8 @@ TEST_F(H2SessionTest, AClosedConnectionCancelsTheWaitingRequest) {
   start();
   for (const char* protocol : {"--http2", "--http1.1"}) {
     SCOPED_TRACE(protocol);
-    const int before = facts.waitsCancelled;
+    int before = 0;
+    facts_.update([&] { before = facts.waitsCancelled; });
     EXPECT_EQ(runCommand("curl -sS --max-time 1 --cacert " + server_->caFile().string() + " " +
                          protocol + " " + server_->url("/wait") + " 2>/dev/null")
                   .exitCode,
