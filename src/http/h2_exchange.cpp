@@ -142,14 +142,37 @@ void Http2Exchange::receiveBody(const std::uint8_t* data, std::size_t size) {
     link_.wakeWriter();
     return;
   }
-  inbox_.append(std::span(reinterpret_cast<const char*>(data), size));
+  auto bytes = std::span(reinterpret_cast<const char*>(data), size);
+  // Straight into the buffer of a waiting handler, saving a copy through the inbox.
+  if (!reader_.empty() && inbox_.empty()) {
+    const std::size_t n = std::min(bytes.size(), reader_.size() - delivered_);
+    std::memcpy(reader_.data() + delivered_, bytes.data(), n);
+    delivered_ += n;
+    bytes = bytes.subspan(n);
+    if (delivered_ == reader_.size()) wake();
+  }
+  if (!bytes.empty()) inbox_.append(bytes);
   // Woken for a good piece, or when the connection has read all it has (flushBody): a handler
   // woken for every TLS record would write its file in small pieces.
   if (inbox_.size() >= kBodyWakeThreshold) wake();
 }
 
 void Http2Exchange::flushBody() {
-  if (!inbox_.empty()) wake();
+  if (delivered_ > 0 || !inbox_.empty()) wake();
+}
+
+std::size_t Http2Exchange::lendEnded() {
+  const std::size_t got = delivered_;
+  consumed(got);
+  reader_ = {};
+  delivered_ = 0;
+  return got;
+}
+
+void Http2Exchange::consumed(std::size_t n) {
+  if (!windowOpen_ || n == 0) return;
+  nghttp2_session_consume(link_.session(), streamId_, n);
+  link_.wakeWriter();
 }
 
 void Http2Exchange::requestBodyEnded() {
@@ -167,8 +190,9 @@ void Http2Exchange::streamClosed(std::uint32_t errorCode) {
   if (errorCode != NGHTTP2_NO_ERROR || !responseSent_) cancelled_ = true;
   // The stream's window is gone with it; what the handler has not read still counts against
   // the connection's window.
-  if (windowOpen_ && !inbox_.empty())
-    nghttp2_session_consume_connection(link_.session(), inbox_.size());
+  if (windowOpen_ && inbox_.size() + delivered_ > 0) {
+    nghttp2_session_consume_connection(link_.session(), inbox_.size() + delivered_);
+  }
   windowOpen_ = false;
   if (cancelled_) {
     outbox_.clear();
@@ -277,20 +301,27 @@ asio::awaitable<BodyRead> Http2Exchange::readBody(std::span<char> buffer) {
       link_.wakeWriter();
     }
   }
+  // Handing bytes back to the peer (consumed) only as the handler takes them is what keeps a
+  // fast sender at the handler's pace.
   for (;;) {
     if (!inbox_.empty()) {
       const std::size_t n = inbox_.take(buffer);
-      // Handing the bytes back to the peer only now is what keeps a fast sender at the
-      // handler's pace.
-      if (windowOpen_) {
-        nghttp2_session_consume(link_.session(), streamId_, n);
-        link_.wakeWriter();
-      }
+      consumed(n);
       co_return BodyRead{n, {}};
     }
     if (bodyEnded_) co_return BodyRead{};
     if (closed_ || cancelled_ || link_.closing()) co_return BodyRead{0, streamGone()};
-    co_await waitForEvent();
+    // The buffer is lent to receiveBody only while this wait lasts.
+    reader_ = buffer;
+    delivered_ = 0;
+    try {
+      co_await waitForEvent();
+    } catch (...) {
+      lendEnded();  // the handler's coroutine was cancelled
+      throw;
+    }
+    const std::size_t got = lendEnded();
+    if (got > 0) co_return BodyRead{got, {}};
   }
 }
 

@@ -114,6 +114,10 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   void reply(int status, std::string_view message);
   void cancelHandler();
   void releaseRequestBody();
+  // `n` request bytes have reached the handler: the peer may send as many more.
+  void consumed(std::size_t n);
+  // Takes the handler's buffer back from receiveBody; returns the bytes put into it.
+  std::size_t lendEnded();
   void stopRequestBodyIfDone();
   bool responseOpen() const { return !cancelled_ && !closed_ && !link_.closing(); }
   asio::awaitable<void> waitForEvent();
@@ -126,8 +130,10 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   Wakeup wake_;
   asio::any_io_executor executor_;
   asio::cancellation_signal cancelSignal_;
-  ByteQueue inbox_;   // request body received, not yet read by the handler
-  ByteQueue outbox_;  // response body written by the handler, not yet framed
+  ByteQueue inbox_;            // request body received, not yet read by the handler
+  std::span<char> reader_;     // the buffer of a handler waiting in readBody
+  std::size_t delivered_ = 0;  // bytes put straight into reader_
+  ByteQueue outbox_;           // response body written by the handler, not yet framed
   std::size_t headBytes_ = 0;
   std::optional<std::uint64_t> declaredLength_;
   std::uint64_t written_ = 0;
