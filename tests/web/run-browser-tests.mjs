@@ -1,5 +1,6 @@
 // Runs the browser tests against a built program:
-//   node tests/web/run-browser-tests.mjs --ravo <build dir>/src/app/ravo
+//   node tests/web/run-browser-tests.mjs --ravo <build dir>/src/app/ravo [--screenshots docs/screenshots]
+// (--screenshots refreshes the README's pictures; without it they go to a temporary folder)
 // The program and the browser run inside a network namespace of their own holding only
 // loopback and a veth pair, so nothing the program announces leaves this machine. The veth
 // addresses play the PC's LAN addresses; the phone contexts connect to one of them and are
@@ -13,7 +14,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const ravoAt = args.indexOf('--ravo');
 const ravo = ravoAt >= 0 && args[ravoAt + 1] ? resolve(args[ravoAt + 1]) : '';
-const only = args.filter((a, i) => a !== '--ravo' && i !== ravoAt + 1);
+const shotsAt = args.indexOf('--screenshots');
+const screenshots = shotsAt >= 0 && args[shotsAt + 1] ? resolve(args[shotsAt + 1]) : '';
+const only = args.filter((a, i) => !['--ravo', '--screenshots'].includes(a) && i !== ravoAt + 1 && i !== shotsAt + 1);
 
 if (!process.env.RAVO_NETNS) {
   const namespaceSetup = [
@@ -48,6 +51,6 @@ const files = readdirSync(browserDir)
   .map((f) => join(browserDir, f));
 const run = spawnSync(process.execPath, ['--test', '--test-concurrency=3', ...files], {
   stdio: 'inherit',
-  env: { ...process.env, RAVO_BIN: ravo },
+  env: { ...process.env, RAVO_BIN: ravo, ...(screenshots ? { RAVO_SCREENSHOTS: screenshots } : {}) },
 });
 process.exit(run.status ?? 1);

@@ -26,7 +26,9 @@ export const chromiumPath = '/usr/bin/chromium';
 export const lanIP = '10.213.8.1';
 export const secondLanIP = '192.168.213.5';
 export const token = 'testkey23456';
-export const screenshotDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'docs', 'screenshots');
+// Where the screenshots go: RAVO_SCREENSHOTS (the runner's --screenshots), else a temporary folder,
+// so that a test run leaves the committed pictures alone.
+export const screenshotDir = process.env.RAVO_SCREENSHOTS || join(tmpdir(), 'ravo-screenshots');
 
 const ravoBin = process.env.RAVO_BIN || '';
 
