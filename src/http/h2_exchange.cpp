@@ -142,6 +142,7 @@ void Http2Exchange::receiveBody(const std::uint8_t* data, std::size_t size) {
     link_.wakeWriter();
     return;
   }
+  link_.unconsumedBody_ += size;
   auto bytes = std::span(reinterpret_cast<const char*>(data), size);
   // Straight into the buffer of a waiting handler, saving a copy through the inbox.
   if (!reader_.empty() && inbox_.empty()) {
@@ -152,9 +153,10 @@ void Http2Exchange::receiveBody(const std::uint8_t* data, std::size_t size) {
     if (delivered_ == reader_.size()) wake();
   }
   if (!bytes.empty()) inbox_.append(bytes);
-  // Woken for a good piece, or when the connection has read all it has (flushBody): a handler
-  // woken for every TLS record would write its file in small pieces.
-  if (inbox_.size() >= kBodyWakeThreshold) wake();
+  // Woken for a good piece (far below the stream's window, so the peer keeps sending), at the
+  // end of the body, or by the connection (flushBody): a handler woken for every TLS record
+  // would write its file in small pieces.
+  if (inbox_.size() + delivered_ >= kBodyWakeThreshold) wake();
 }
 
 void Http2Exchange::flushBody() {
@@ -171,6 +173,7 @@ std::size_t Http2Exchange::lendEnded() {
 
 void Http2Exchange::consumed(std::size_t n) {
   if (!windowOpen_ || n == 0) return;
+  link_.unconsumedBody_ -= n;
   nghttp2_session_consume(link_.session(), streamId_, n);
   link_.wakeWriter();
 }
@@ -191,6 +194,7 @@ void Http2Exchange::streamClosed(std::uint32_t errorCode) {
   // The stream's window is gone with it; what the handler has not read still counts against
   // the connection's window.
   if (windowOpen_ && inbox_.size() + delivered_ > 0) {
+    link_.unconsumedBody_ -= inbox_.size() + delivered_;
     nghttp2_session_consume_connection(link_.session(), inbox_.size() + delivered_);
   }
   windowOpen_ = false;
@@ -257,10 +261,7 @@ void Http2Exchange::resetStream(std::uint32_t errorCode) {
 }
 
 void Http2Exchange::releaseRequestBody() {
-  if (windowOpen_ && !inbox_.empty()) {
-    nghttp2_session_consume(link_.session(), streamId_, inbox_.size());
-    link_.wakeWriter();
-  }
+  consumed(inbox_.size());
   inbox_.clear();
   discardBody_ = true;
 }

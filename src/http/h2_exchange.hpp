@@ -64,6 +64,10 @@ class Http2Link {
   Http2Options options_;
   Wakeup writerWake_;
   bool closing_ = false;
+
+ public:
+  // Request body bytes received on all streams and not yet returned to the peer's window.
+  std::size_t unconsumedBody_ = 0;
 };
 
 class Http2Exchange final : public Exchange, public std::enable_shared_from_this<Http2Exchange> {
@@ -86,7 +90,7 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   // The head is complete. False when it cannot be served (the stream got an error reply).
   bool requestHeadComplete();
   void receiveBody(const std::uint8_t* data, std::size_t size);
-  // The connection has no more bytes at hand: the handler gets what has arrived.
+  // Wakes a handler waiting for its body for whatever has arrived.
   void flushBody();
   void requestBodyEnded();
   // The frame that ends the response has been sent.

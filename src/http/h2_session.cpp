@@ -218,8 +218,10 @@ asio::awaitable<void> Http2Connection::readLoop() {
     }
     const ssize_t rv = nghttp2_session_mem_recv(session_, readBuffer_.data(), n);
     wakeWriter();
-    error_code availableEc;
-    if (stream_.next_layer().available(availableEc) == 0) {
+    // Streams wake their handlers for 64 KiB at a time; should many streams each hold less
+    // while the connection's window runs low, all are woken, so the peer is never left
+    // waiting for a window that only a handler's read would open.
+    if (unconsumedBody_ >= static_cast<std::size_t>(kConnectionWindow) / 2) {
       for (auto& [id, exchange] : streams_) exchange->flushBody();
     }
     // A negative value is fatal (a flood, not HTTP/2 at all); when the session no longer wants

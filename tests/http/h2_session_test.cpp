@@ -67,7 +67,7 @@ class H2SessionTest : public ::testing::Test {
     const std::string& path = ex.request().path;
     if (path == "/file" || path == "/big") co_return co_await handleFile(ex, path == "/big");
     if (path == "/stream") co_return co_await handleStream(ex);
-    if (path == "/upload") co_return co_await handleUpload(ex);
+    if (path.starts_with("/upload")) co_return co_await handleUpload(ex);
     if (path == "/wait") co_return co_await handleWait(ex);
     if (path == "/hold") co_return co_await handleHold(ex);
     co_await http::reply(ex, 200, "echo " + ex.request().method);
@@ -216,6 +216,22 @@ TEST_F(H2SessionTest, UploadStreamsAtTheHandlersPaceInFlatMemory) {
   if (kResidentSizeMeaningful) {
     EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
   }
+}
+
+TEST_F(H2SessionTest, ConcurrentUploadsOnOneConnectionAllArrive) {
+  start();
+  std::string files;
+  for (int i = 0; i < 8; ++i) {
+    const auto path = dir_ / ("part" + std::to_string(i)).c_str();
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, 8 << 20);
+    files += (i ? "," : "") + path.string();
+  }
+  const auto result = curl("--http2 -Z --parallel-max 8 --no-progress-meter -T '{" + files + "}' " +
+                           server_->url("/upload/"));
+  std::string expected;
+  for (int i = 0; i < 8; ++i) expected += std::to_string(8 << 20);
+  EXPECT_EQ(result.output, expected);
 }
 
 TEST_F(H2SessionTest, UnreadBodiesGiveTheirWindowBack) {
