@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -138,7 +139,7 @@ class RavoProcess {
 
   // curl with the given arguments; the reply's status, header block and body.
   CurlReply curl(std::vector<std::string> args) const {
-    static int calls = 0;
+    static std::atomic<int> calls = 0;
     const auto base = root_ / ("curl" + std::to_string(++calls));
     std::vector<std::string> argv{"curl",       "-s",
                                   "-o",         base.string() + ".body",
