@@ -142,7 +142,7 @@ void Http2Exchange::receiveBody(const std::uint8_t* data, std::size_t size) {
     link_.wakeWriter();
     return;
   }
-  link_.unconsumedBody_ += size;
+  link_.bodyReceived(size);
   auto bytes = std::span(reinterpret_cast<const char*>(data), size);
   // Straight into the buffer of a waiting handler, saving a copy through the inbox.
   if (!reader_.empty() && inbox_.empty()) {
@@ -173,7 +173,7 @@ std::size_t Http2Exchange::lendEnded() {
 
 void Http2Exchange::consumed(std::size_t n) {
   if (!windowOpen_ || n == 0) return;
-  link_.unconsumedBody_ -= n;
+  link_.bodyReturned(n);
   nghttp2_session_consume(link_.session(), streamId_, n);
   link_.wakeWriter();
 }
@@ -194,7 +194,7 @@ void Http2Exchange::streamClosed(std::uint32_t errorCode) {
   // The stream's window is gone with it; what the handler has not read still counts against
   // the connection's window.
   if (windowOpen_ && inbox_.size() + delivered_ > 0) {
-    link_.unconsumedBody_ -= inbox_.size() + delivered_;
+    link_.bodyReturned(inbox_.size() + delivered_);
     nghttp2_session_consume_connection(link_.session(), inbox_.size() + delivered_);
   }
   windowOpen_ = false;

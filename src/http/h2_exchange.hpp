@@ -58,16 +58,16 @@ class Http2Link {
   bool closing() const { return closing_; }
   // Wakes the writer when the session has frames to send.
   void wakeWriter();
+  // Request body bytes received on all streams and not yet returned to the peer's window.
+  void bodyReceived(std::size_t n) { unconsumedBody_ += n; }
+  void bodyReturned(std::size_t n) { unconsumedBody_ -= n; }
 
  protected:
   nghttp2_session* session_ = nullptr;
   Http2Options options_;
   Wakeup writerWake_;
-  bool closing_ = false;
-
- public:
-  // Request body bytes received on all streams and not yet returned to the peer's window.
   std::size_t unconsumedBody_ = 0;
+  bool closing_ = false;
 };
 
 class Http2Exchange final : public Exchange, public std::enable_shared_from_this<Http2Exchange> {

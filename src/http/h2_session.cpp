@@ -12,7 +12,6 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
-#include <variant>
 
 #include "http/h2_exchange.hpp"
 #include "util/log.hpp"
