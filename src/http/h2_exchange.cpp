@@ -276,14 +276,12 @@ asio::awaitable<void> Http2Exchange::waitForEvent() {
   co_await wake_.asyncWait(kUseTuple);
 }
 
-bool Http2Exchange::resetIfStalled(Clock::time_point now) {
-  if (!waitingForRoom_ || stalled_ || now - lastProgress_ < link_.options().stallLimit)
-    return false;
+void Http2Exchange::resetIfStalled(Clock::time_point now) {
+  if (!waitingForRoom_ || stalled_ || now - lastProgress_ < link_.options().stallLimit) return;
   // The peer has left its window shut for the whole stall limit.
   stalled_ = true;
   resetStream(NGHTTP2_CANCEL);
   wake();
-  return true;
 }
 
 void Http2Link::wakeWriter() {

@@ -84,7 +84,6 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   bool cancelled() const override { return cancelled_; }
 
   // --- for the connection, from the nghttp2 callbacks ---
-  std::int32_t streamId() const { return streamId_; }
   // One field of the request head; false when the head grows past its limit.
   bool addRequestField(std::string_view name, std::string_view value);
   // The head is complete. False when it cannot be served (the stream got an error reply).
@@ -97,9 +96,9 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   void responseSent();
   void streamClosed(std::uint32_t errorCode);
   void connectionEnded();
-  // True when the handler has waited for room in the response for the whole stall limit; the
-  // stream is then reset and the handler's write fails.
-  bool resetIfStalled(std::chrono::steady_clock::time_point now);
+  // Resets the stream when its handler has waited for room in the response for the whole stall
+  // limit; the handler's write then fails.
+  void resetIfStalled(std::chrono::steady_clock::time_point now);
   // The data source of the response: how many pending body bytes (at most `length`) the next
   // DATA frame carries; NGHTTP2_ERR_DEFERRED while the handler has not written more.
   ssize_t planResponse(std::size_t length, std::uint32_t* dataFlags);

@@ -4,6 +4,7 @@
 usage: h2_raw_client.py PORT CA_FILE MODE
   reset   start a long wait, reset its stream, then prove the connection still answers
   unread  send bodies the server does not read, then an upload it counts, on one connection
+  shut    ask for a large file and never open the window again, then ask for another reply
   rapid   open and reset streams, first a few, then as fast as possible until the server ends
           the connection
 Prints one result line.
@@ -31,6 +32,8 @@ class Client:
         self.ended = set()
         self.reset = set()
         self.terminated = None
+        self.acknowledge = True  # hand received DATA back to the server's window
+        self.unacknowledged = 0
 
     def flush(self):
         data = self.conn.data_to_send()
@@ -44,7 +47,10 @@ class Client:
         for event in self.conn.receive_data(data):
             if isinstance(event, h2.events.DataReceived):
                 self.bodies[event.stream_id] = self.bodies.get(event.stream_id, b"") + event.data
-                self.conn.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
+                if self.acknowledge:
+                    self.conn.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
+                else:
+                    self.unacknowledged += event.flow_controlled_length
             elif isinstance(event, h2.events.StreamEnded):
                 self.ended.add(event.stream_id)
             elif isinstance(event, h2.events.StreamReset):
@@ -99,6 +105,16 @@ def main():
         sid = client.request("POST", "/upload", end_stream=False)
         client.send_body(sid, 8 << 20)
         print(client.response(sid))
+    elif mode == "shut":
+        client.acknowledge = False
+        stuck = client.request("GET", "/big")
+        client.response(stuck)
+        # The server has given up on the stream; the connection's window opens again.
+        client.conn.increment_flow_control_window(client.unacknowledged)
+        client.acknowledge = True
+        client.flush()
+        state = "reset" if stuck in client.reset else "ended"
+        print(state, client.response(client.request("GET", "/echo")))
     elif mode == "rapid":
         # A few hundred resets are within the allowance: the connection still answers.
         for _ in range(500):

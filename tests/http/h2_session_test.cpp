@@ -281,6 +281,16 @@ TEST_F(H2SessionTest, RapidResetsEndTheConnection) {
   EXPECT_EQ(facts.waitsAnswered, 0);
 }
 
+TEST_F(H2SessionTest, AStreamWhoseWindowStaysShutIsReset) {
+  http::Http2Options options;
+  options.stallLimit = 1s;
+  start(options);
+  EXPECT_EQ(rawClient("shut"), "reset echo GET");
+  ASSERT_TRUE(waitFor([&] { return facts.bigEnded; }));
+  std::lock_guard lock(facts_.mutex());
+  EXPECT_TRUE(facts.bigError);
+}
+
 TEST_F(H2SessionTest, APeerThatStopsReadingIsDropped) {
   http::Http2Options options;
   options.stallLimit = 1s;
