@@ -28,6 +28,7 @@ std::string curl(const TlsTestServer& server, const std::string& options, std::s
 }
 
 struct AlpnCase {
+  const char* name;
   const char* curlOption;
   const char* negotiated;  // curl's %{http_version}
   const char* version;     // Request::version as the handler saw it
@@ -45,9 +46,10 @@ TEST_P(AlpnTest, ChoosesTheSessionAndFillsTheRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, AlpnTest,
-                         ::testing::Values(AlpnCase{"--http2", "2", "20"},
-                                           AlpnCase{"--http1.1", "1.1", "11"},
-                                           AlpnCase{"--http2 --no-alpn", "1.1", "11"}));
+                         ::testing::Values(AlpnCase{"h2", "--http2", "2", "20"},
+                                           AlpnCase{"http11", "--http1.1", "1.1", "11"},
+                                           AlpnCase{"noAlpn", "--http2 --no-alpn", "1.1", "11"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TlsServerTest, OffersTls12AsTheLowestVersion) {
   TlsTestServer server(handleEcho);
