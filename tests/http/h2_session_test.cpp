@@ -70,6 +70,15 @@ class H2SessionTest : public ::testing::Test {
     if (path.starts_with("/upload")) co_return co_await handleUpload(ex);
     if (path == "/wait") co_return co_await handleWait(ex);
     if (path == "/hold") co_return co_await handleHold(ex);
+    if (path == "/nothing") co_return;
+    if (path == "/throw") throw std::runtime_error("broken handler");
+    if (path == "/throw-midway" || path == "/short") {
+      co_await ex.writeHead(200, 100);
+      co_await ex.writeBody(std::string_view("ten bytes."));
+      if (path == "/throw-midway") throw std::runtime_error("broken handler");
+      co_await ex.finish();
+      co_return;
+    }
     co_await http::reply(ex, 200, "echo " + ex.request().method);
   }
 
@@ -185,6 +194,27 @@ TEST_F(H2SessionTest, RepliesArriveWholeOverConcurrentStreams) {
   EXPECT_TRUE(readWholeFile(dir_ / "b") == file);
   EXPECT_TRUE(readWholeFile(dir_ / "c") == streamedBody());
   EXPECT_TRUE(readWholeFile(dir_ / "d") == file);
+}
+
+TEST_F(H2SessionTest, HandlersThatEndBadlyNeverLookComplete) {
+  start();
+  struct Case {
+    const char* path;
+    const char* expected;  // curl's exit code, then status and body; "" after a reset
+  };
+  for (const Case& c : {Case{"/nothing", "0 200 "},  // nothing written: an empty 200
+                        Case{"/throw", "0 500 500 Internal Server Error\n"},
+                        // 100 bytes announced, 10 sent: the stream is reset (curl: 92)
+                        Case{"/throw-midway", "92"}, Case{"/short", "92"}}) {
+    SCOPED_TRACE(c.path);
+    const auto result = curl("--http2 -w ' %{http_code}' " + server_->url(c.path) + " 2>/dev/null");
+    std::string got = std::to_string(result.exitCode);
+    if (result.exitCode == 0) {
+      const auto space = result.output.rfind(' ');
+      got += " " + result.output.substr(space + 1) + " " + result.output.substr(0, space);
+    }
+    EXPECT_EQ(got, c.expected);
+  }
 }
 
 TEST_F(H2SessionTest, HeadCarriesTheLengthAndNoBody) {
