@@ -57,7 +57,12 @@ TEST(TlsServerTest, OffersTls12AsTheLowestVersion) {
       "curl -sS -o /dev/null -w '%{http_code}' --cacert " + server.caFile().string() + " ";
   EXPECT_EQ(runCommand(base + "--tls-max 1.2 " + server.url("/")).output, "200");
   EXPECT_EQ(runCommand(base + "--tlsv1.3 " + server.url("/")).output, "200");
-  EXPECT_NE(runCommand(base + "--tls-max 1.1 " + server.url("/") + " 2>/dev/null").output, "200");
+  // A client that really offers TLS 1.1 (its own security level lowered) is refused.
+  const auto old =
+      runCommand("echo | openssl s_client -connect 127.0.0.1:" + std::to_string(server.port()) +
+                 " -tls1_1 -cipher DEFAULT@SECLEVEL=0 2>&1");
+  EXPECT_NE(old.exitCode, 0);
+  EXPECT_NE(old.output.find("alert protocol version"), std::string::npos) << old.output;
 }
 
 class LogFile : public ::testing::Test {
