@@ -28,7 +28,8 @@ namespace {
 std::atomic<long> completed{0};
 std::atomic<long> failed{0};
 
-asio::awaitable<void> loop(asio::ssl::context& context, tcp::endpoint server, Clock::time_point end) {
+asio::awaitable<void> loop(asio::ssl::context& context, tcp::endpoint server,
+                           Clock::time_point end) {
   const auto executor = co_await asio::this_coro::executor;
   constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
   while (Clock::now() < end) {
@@ -39,7 +40,8 @@ asio::awaitable<void> loop(asio::ssl::context& context, tcp::endpoint server, Cl
       continue;
     }
     stream.next_layer().set_option(tcp::no_delay(true));
-    auto [handshakeError] = co_await stream.async_handshake(asio::ssl::stream_base::client, kUseTuple);
+    auto [handshakeError] =
+        co_await stream.async_handshake(asio::ssl::stream_base::client, kUseTuple);
     ++(handshakeError ? failed : completed);
   }
 }
@@ -51,7 +53,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: handshake_load PORT [SECONDS] [CONNECTIONS] [THREADS]\n");
     return 2;
   }
-  const tcp::endpoint server(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(std::stoi(argv[1])));
+  const tcp::endpoint server(asio::ip::make_address_v4("127.0.0.1"),
+                             static_cast<unsigned short>(std::stoi(argv[1])));
   const int seconds = argc > 2 ? std::stoi(argv[2]) : 10;
   const int connections = argc > 3 ? std::stoi(argv[3]) : 32;
   const int threads = argc > 4 ? std::stoi(argv[4]) : 4;
@@ -64,7 +67,8 @@ int main(int argc, char** argv) {
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   std::vector<std::unique_ptr<asio::io_context>> ios;
   for (int t = 0; t < threads; ++t) ios.push_back(std::make_unique<asio::io_context>(1));
-  for (int i = 0; i < connections; ++i) asio::co_spawn(*ios[i % threads], loop(context, server, end), asio::detached);
+  for (int i = 0; i < connections; ++i)
+    asio::co_spawn(*ios[i % threads], loop(context, server, end), asio::detached);
   std::vector<std::thread> pool;
   for (auto& io : ios) pool.emplace_back([&io] { io->run(); });
   for (auto& t : pool) t.join();
