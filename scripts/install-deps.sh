@@ -10,7 +10,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format curl iproute2 util-linux procps python3 openssl
+  clang-format curl iproute2 util-linux procps python3 python3-h2 openssl
   nghttp2-client bind9-dnsutils avahi-daemon avahi-utils dbus libplist-utils
   chromium zbar-tools
 )

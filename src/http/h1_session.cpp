@@ -423,10 +423,13 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
         executor, handler(exchange),
         asio::bind_cancellation_slot(exchange.cancellationSlot(), kUseTuple));
     if (failure) {
-      try {
-        std::rethrow_exception(failure);
-      } catch (const std::exception& e) {
-        logLine(std::string("http: handler failed: ") + e.what());
+      // A handler whose client went away may end by the throw of its next wait: nothing to tell.
+      if (!exchange.cancelled()) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+          logLine(std::string("http: handler failed: ") + e.what());
+        }
       }
       if (!exchange.headWritten()) co_await replyBadRequest(stream, 500, "Internal Server Error");
     } else if (!exchange.cancelled()) {

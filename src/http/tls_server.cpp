@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
 #include "util/log.hpp"
 
@@ -53,15 +54,6 @@ boost::system::result<std::shared_ptr<asio::ssl::context>> makeContext(
     if (auto ec = configure(native)) return ec;
   }
   return context;
-}
-
-// Errors that concern one connection or a passing shortage, after which accepting goes on.
-bool transientAcceptError(const error_code& ec) {
-  return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
-         ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
-         ec == asio::error::connection_reset ||
-         ec == boost::system::errc::too_many_files_open_in_system ||
-         ec == boost::system::errc::protocol_error;
 }
 
 bool negotiatedHttp2(TlsStream& stream) {
@@ -118,22 +110,8 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
   auto context = makeContext(configureCertificates);
   if (!context) co_return context.error();
   auto shared = std::make_shared<const Handler>(std::move(handler));
-  auto backoff = std::chrono::milliseconds(5);
-  for (;;) {
-    tcp::socket socket(asio::make_strand(acceptor.get_executor()));
-    auto [ec] = co_await acceptor.async_accept(socket, kUseTuple);
-    if (ec) {
-      if (!transientAcceptError(ec)) co_return ec;
-      // Out of descriptors: wait for connections to end rather than spin.
-      asio::steady_timer pause(acceptor.get_executor(), backoff);
-      co_await pause.async_wait(kUseTuple);
-      backoff = std::min(backoff * 2, std::chrono::milliseconds(1000));
-      continue;
-    }
-    backoff = std::chrono::milliseconds(5);
-    const auto deadline = Clock::now() + options.headerTimeout;
-    error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
+  // Named, not a temporary of the co_await expression: g++ 12 would destroy that twice.
+  const ConnectionStart start = [&](tcp::socket socket, Clock::time_point deadline) {
     auto executor = socket.get_executor();
     asio::co_spawn(executor,
                    serveConnection(std::move(socket), *context, shared, options, http2, deadline),
@@ -147,7 +125,8 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
                        logLine("https: connection failed");
                      }
                    });
-  }
+  };
+  co_return co_await acceptConnections(acceptor, options.headerTimeout, start);
 }
 
 }  // namespace ravo::http

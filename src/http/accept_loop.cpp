@@ -1,0 +1,47 @@
+#include "http/accept_loop.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace ravo::http {
+namespace {
+
+using tcp = asio::ip::tcp;
+
+bool transientAcceptError(const error_code& ec) {
+  return ec == asio::error::connection_aborted || ec == asio::error::no_descriptors ||
+         ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+         ec == asio::error::connection_reset ||
+         ec == boost::system::errc::too_many_files_open_in_system ||
+         ec == boost::system::errc::protocol_error;
+}
+
+}  // namespace
+
+asio::awaitable<error_code> acceptConnections(tcp::acceptor& acceptor,
+                                              std::chrono::steady_clock::duration headerTimeout,
+                                              const ConnectionStart& start) {
+  constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+  auto backoff = std::chrono::milliseconds(5);
+  for (;;) {
+    tcp::socket socket(asio::make_strand(acceptor.get_executor()));
+    auto [ec] = co_await acceptor.async_accept(socket, kUseTuple);
+    if (ec) {
+      if (!transientAcceptError(ec)) co_return ec;
+      // Out of descriptors: wait for connections to end rather than spin.
+      asio::steady_timer pause(acceptor.get_executor(), backoff);
+      co_await pause.async_wait(kUseTuple);
+      backoff = std::min(backoff * 2, std::chrono::milliseconds(1000));
+      continue;
+    }
+    backoff = std::chrono::milliseconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + headerTimeout;
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    start(std::move(socket), deadline);
+  }
+}
+
+}  // namespace ravo::http

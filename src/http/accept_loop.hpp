@@ -1,0 +1,23 @@
+#pragma once
+// The accept loop both listeners share.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <functional>
+
+#include "http/exchange.hpp"
+
+namespace ravo::http {
+
+// Called for each accepted connection: its socket (on a strand of its own, no-delay set) and the
+// time by which its first request head (and, over TLS, its handshake) must have arrived.
+using ConnectionStart = std::function<void(
+    asio::ip::tcp::socket, std::chrono::steady_clock::time_point firstHeadDeadline)>;
+
+// Accepts until the acceptor fails and returns that error. Passing shortages (out of descriptors,
+// an aborted connection) wait a little, up to a second, and accepting goes on.
+asio::awaitable<error_code> acceptConnections(asio::ip::tcp::acceptor& acceptor,
+                                              std::chrono::steady_clock::duration headerTimeout,
+                                              const ConnectionStart& start);
+
+}  // namespace ravo::http
