@@ -5,11 +5,11 @@
 # (one I/O thread), and store uploads on the same tmpfs.
 #
 # usage: bench/h2/run_bench.sh [BENCH_BUILD_FOLDER] [SECONDS_PER_HANDSHAKE_RUN]
-#   BENCH_BUILD_FOLDER holds h2_bench_server and h2_handshake_load (build/release/bench/h2)
+#   BENCH_BUILD_FOLDER holds h2_bench_server and h2_handshake_load (build/bench/bench/h2)
 # needs: nginx-core, nghttp2-client (h2load), curl, openssl
 set -euo pipefail
 
-BIN=${1:-build/release/bench/h2}
+BIN=${1:-build/bench/bench/h2}
 SERVER=$BIN/h2_bench_server
 SECONDS_PER_RUN=${2:-10}
 OURS_PORT=18601
