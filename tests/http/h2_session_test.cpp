@@ -173,7 +173,7 @@ class H2SessionTest : public ::testing::Test {
     return facts_.waitFor(std::forward<Predicate>(done));
   }
 
-  ScratchDir dir_;
+  TempFolder dir_;
   Facts facts;
   Observations facts_;
   std::shared_ptr<asio::steady_timer> gate_;
@@ -182,7 +182,7 @@ class H2SessionTest : public ::testing::Test {
 
 TEST_F(H2SessionTest, RepliesArriveWholeOverConcurrentStreams) {
   start();
-  const std::string file = readWholeFile(dir_ / "file.bin");
+  const std::string file = readText(dir_ / "file.bin");
   std::string command = "--http2 -Z --no-progress-meter";
   const char* outputs[] = {"a", "b", "c", "d"};
   for (const char* name : outputs) {
@@ -190,10 +190,10 @@ TEST_F(H2SessionTest, RepliesArriveWholeOverConcurrentStreams) {
     command += " " + server_->url(path) + " -o " + (dir_ / name).string();
   }
   ASSERT_EQ(curl(command).exitCode, 0);
-  EXPECT_TRUE(readWholeFile(dir_ / "a") == file);
-  EXPECT_TRUE(readWholeFile(dir_ / "b") == file);
-  EXPECT_TRUE(readWholeFile(dir_ / "c") == streamedBody());
-  EXPECT_TRUE(readWholeFile(dir_ / "d") == file);
+  EXPECT_TRUE(readText(dir_ / "a") == file);
+  EXPECT_TRUE(readText(dir_ / "b") == file);
+  EXPECT_TRUE(readText(dir_ / "c") == streamedBody());
+  EXPECT_TRUE(readText(dir_ / "d") == file);
 }
 
 TEST_F(H2SessionTest, HandlersThatEndBadlyNeverLookComplete) {

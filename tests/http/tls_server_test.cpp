@@ -68,8 +68,8 @@ TEST(TlsServerTest, OffersTls12AsTheLowestVersion) {
 class LogFile : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(openLogFile(scratch_ / "ravo.log")); }
-  std::string log() const { return readWholeFile(scratch_ / "ravo.log"); }
-  ScratchDir scratch_;
+  std::string log() const { return readText(scratch_ / "ravo.log"); }
+  TempFolder scratch_;
 };
 
 // A raw connection that sends `bytes` and then nothing. True when the server closed it within

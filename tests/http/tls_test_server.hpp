@@ -26,35 +26,13 @@
 #include <vector>
 
 #include "http/tls_server.hpp"
+#include "support/temp_folder.hpp"
 
 extern char** environ;
 
 namespace ravo::test {
 
 namespace asio = boost::asio;
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravo-h2-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::filesystem::path operator/(const char* name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string readWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A self-signed certificate for 127.0.0.1 and localhost, usable as its own trust anchor.
 class TestCertificate {
@@ -135,7 +113,7 @@ class TlsTestServer {
   std::filesystem::path scratch(const char* name) const { return scratch_ / name; }
 
  private:
-  ScratchDir scratch_;
+  TempFolder scratch_;
   TestCertificate certificate_;
   asio::io_context io_;
   asio::ip::tcp::acceptor acceptor_;
