@@ -54,8 +54,9 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
   for (const Item& item : now.items) items.push_back(itemClientJson(item));
 
   // Keys in ascending order, as every map-shaped reply.
+  const bool fromPc = isLoopback(ex.request());
   boost::json::object doc;
-  if (isLoopback(ex.request())) {
+  if (fromPc) {
     doc["info"] = boost::json::object{
         {"firewall", config.FirewallFor == utf8FromPath(ctx.exePath)},
         {"host", config.Host + ".local"},
@@ -71,7 +72,7 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
   doc["pcClip"] = clip.text;
   doc["pcClipTime"] = clip.time;
   doc["phoneSeen"] = phoneSeen;
-  if (isLoopback(ex.request())) {
+  if (fromPc) {
     doc["settings"] = boost::json::object{
         {"autoClipToPC", config.AutoClipToPC},
         {"autostart", !ctx.desktop.autostartValue().empty()},
