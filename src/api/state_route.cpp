@@ -7,6 +7,7 @@
 #include "api/handlers.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
+#include "platform/system_name.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace ravo::api {
@@ -24,6 +25,14 @@ std::int64_t versionParam(std::string_view rawQuery) {
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size()) return 0;
   return value;
+}
+
+boost::json::object capsJson(const DesktopCaps& caps) {
+  return {{"autostart", caps.autostart},
+          {"clipWatch", caps.clipWatch},
+          {"firewall", caps.firewall},
+          {"sendTo", caps.sendTo},
+          {"tray", caps.tray}};
 }
 
 boost::json::value addressList(const std::vector<net::IfIP>& ips) {
@@ -76,7 +85,10 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
     doc["settings"] = boost::json::object{
         {"autoClipToPC", config.AutoClipToPC},
         {"autostart", !ctx.desktop.autostartValue().empty()},
+        {"caps", capsJson(ctx.desktop.caps())},
         {"notify", config.Notify},
+        {"platform", kSystemName},
+        {"sendToApp", ctx.desktop.sendToApp()},
         {"watchPCClip", config.WatchPCClip},
     };
   }

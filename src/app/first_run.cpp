@@ -1,5 +1,7 @@
 #include "app/first_run.hpp"
 
+#include "platform/utf8_path.hpp"
+
 namespace ravo {
 
 void ensureAutostartFirstRun(ConfigStore& config, Desktop& desktop,
@@ -11,7 +13,8 @@ void ensureAutostartFirstRun(ConfigStore& config, Desktop& desktop,
     return;
   }
   const std::string value = desktop.autostartValue();
-  if (!value.empty() && value.find(exe.string()) == std::string::npos) desktop.setAutostart(true);
+  if (!value.empty() && value.find(utf8FromPath(exe)) == std::string::npos)
+    desktop.setAutostart(true);
 }
 
 }  // namespace ravo

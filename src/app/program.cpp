@@ -10,11 +10,12 @@
 
 #include "api/context.hpp"
 #include "api/routes.hpp"
+#include "api/web_assets.hpp"
 #include "app/config.hpp"
 #include "app/first_run.hpp"
 #include "app/secure_listener.hpp"
 #include "app/single_instance.hpp"
-#include "desktop/headless/headless_desktop.hpp"
+#include "desktop/desktop_factory.hpp"
 #include "http/server.hpp"
 #include "http/type_table.hpp"
 #include "net/mdns_responder.hpp"
@@ -59,9 +60,10 @@ int runProgram(const std::vector<std::string>& args) {
   http::initTypeTable("/etc/mime.types");
 
   ConfigStore configStore(appDataDir(), downloadsDir());
-  HeadlessDesktop desktop;
+  const auto exe = exePath();
+  const DesktopSetup setup{configStore, exe, api::webAsset("favicon.ico").value_or("")};
 
-  if (mode == "--firewall") return desktop.addFirewallRules();
+  if (mode == "--firewall") return makeDesktop(setup)->addFirewallRules();
 
   configStore.load();
   if (mode == "--send")
@@ -69,6 +71,8 @@ int runProgram(const std::vector<std::string>& args) {
 
   const bool tray = mode == "--tray";
   const Config config = configStore.get();
+  const auto desktopOwner = makeDesktop(setup);
+  Desktop& desktop = *desktopOwner;
   if (alreadyRunning(static_cast<std::uint16_t>(config.Port))) {
     desktop.openAppWindow(pcViewAddress(config));
     return 0;
@@ -76,7 +80,6 @@ int runProgram(const std::vector<std::string>& args) {
 
   openLogFile(configStore.dataDir() / "ravo.log");
 
-  const auto exe = exePath();
   desktop.ensureFirewall();
   ensureAutostartFirstRun(configStore, desktop, exe);
   desktop.ensureSendTo();
@@ -116,12 +119,14 @@ int runProgram(const std::vector<std::string>& args) {
   std::vector<std::jthread> ioThreads;
   for (unsigned i = 0; i < ioThreadCount(); ++i) ioThreads.emplace_back([&io] { io.run(); });
 
-  desktop.runTray([&store] {
+  const auto exitProgram = [&store] {
     store.persist();
     std::fflush(nullptr);
     // Threads still serve requests: end here rather than unwind under them.
     std::_Exit(0);
-  });
+  };
+  desktop.runTray(exitProgram);
+  exitProgram();
   return 0;
 }
 

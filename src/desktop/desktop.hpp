@@ -1,6 +1,11 @@
 #pragma once
 // Everything the program asks of the desktop it runs on. Handlers and the start sequence call
-// only this; win32/, headless/ and fake/ carry it out.
+// only this; win32/, headless/ and fake/ carry it out, and makeDesktop (desktop_factory.hpp)
+// picks the one for this system.
+//
+// Every operation may be called from any thread once the configuration is loaded, also before
+// runTray: what needs no tray is done at once, what does is kept until the tray runs, and a
+// balloon asked for before the tray exists is dropped.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,9 +22,23 @@ struct Balloon {
   bool textFromPhone = false;
 };
 
+// What this desktop can do; the state document reports it so the PC view hides the switches and
+// banners of missing features.
+struct DesktopCaps {
+  bool tray = false;       // an icon with a menu and balloons
+  bool clipWatch = false;  // the PC clipboard is watched and offered to the phone
+  bool autostart = false;  // autostartValue/setAutostart reach a real entry
+  bool firewall = false;   // requestFirewall can open the firewall
+  bool sendTo = false;     // a send-to entry in the file manager hands files over
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
+
+  virtual DesktopCaps caps() const = 0;
+  // The program that shows the send-to entry ("Explorer"); "" when there is none.
+  virtual std::string sendToApp() const = 0;
 
   // --- operations the handlers call ---
 
@@ -53,9 +72,12 @@ class Desktop {
   // Opens the PC view in an application window.
   virtual void openAppWindow(std::string_view url) = 0;
   virtual void showError(std::string_view text) = 0;
-  // Watches the PC clipboard and hands each new text to `offer` (from the watcher's own thread).
+  // Watches the PC clipboard while Config.WatchPCClip is on (with it off the clipboard is not
+  // read at all) and hands each new text to `offer` (from the watcher's own thread).
   virtual void startClipboardWatcher(std::function<void(std::string)> offer) = 0;
-  // Runs the tray on the calling (main) thread; `exitProgram` is the Exit command.
+  // Runs the tray on the calling (main) thread until its loop ends. `exitProgram` (write the
+  // history, end the process) is called for the Exit command and when the session ends
+  // (log-off, shutdown); the caller calls it too when runTray returns.
   virtual void runTray(std::function<void()> exitProgram) = 0;
 };
 

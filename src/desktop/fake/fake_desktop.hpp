@@ -21,6 +21,11 @@ class FakeDesktop final : public Desktop {
   std::string autostart;
   bool firewallResult = true;
   int firewallModeStatus = 0;
+  DesktopCaps capabilities;
+  std::string sendToAppName;
+
+  DesktopCaps caps() const override { return capabilities; }
+  std::string sendToApp() const override { return sendToAppName; }
 
   void ignoreNextClip(std::string_view text) override;
   std::string setClipboardText(std::string_view text) override;

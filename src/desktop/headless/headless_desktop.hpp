@@ -8,6 +8,8 @@ namespace ravo {
 
 class HeadlessDesktop final : public Desktop {
  public:
+  DesktopCaps caps() const override { return {}; }
+  std::string sendToApp() const override { return {}; }
   void ignoreNextClip(std::string_view text) override;
   std::string setClipboardText(std::string_view text) override;
   std::string setClipboardFiles(const std::vector<std::filesystem::path>& files) override;

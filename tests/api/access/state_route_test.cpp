@@ -42,7 +42,13 @@ TEST(StateRoute, TheDocumentForThePcAndForThePhone) {
             (std::vector<std::string>{"firewall", "host", "httpsPort", "ips", "port", "saveDir",
                                       "token"}));
   EXPECT_EQ(keysOf(doc.at("settings").as_object()),
-            (std::vector<std::string>{"autoClipToPC", "autostart", "notify", "watchPCClip"}));
+            (std::vector<std::string>{"autoClipToPC", "autostart", "caps", "notify", "platform",
+                                      "sendToApp", "watchPCClip"}));
+  // The fixture's desktop has no features: the PC view hides their switches.
+  EXPECT_EQ(
+      encodeJson(doc.at("settings").at("caps")),
+      R"({"autostart":false,"clipWatch":false,"firewall":false,"sendTo":false,"tray":false})");
+  EXPECT_EQ(doc.at("settings").at("sendToApp").as_string(), "");
   EXPECT_EQ(doc.at("info").at("httpsPort").as_int64(), 18776);
   EXPECT_EQ(encodeJson(doc.at("info").at("ips")), R"([{"name":"wlan0","ip":"192.168.1.20"}])");
   EXPECT_EQ(doc.at("pcClip").as_string(), "clip text");
@@ -54,6 +60,13 @@ TEST(StateRoute, TheDocumentForThePcAndForThePhone) {
             (std::vector<std::string>{"items", "now", "pcClip", "pcClipTime", "phoneSeen", "v"}));
   // The phone's own request already counts as seen.
   EXPECT_GE(phoneDoc.at("phoneSeen").as_int64(), phoneDoc.at("now").as_int64() - 1000);
+
+  f.desktop().capabilities = {.tray = true, .clipWatch = false, .autostart = true};
+  f.desktop().sendToAppName = "Explorer";
+  const auto settings = stateOf(f.request("GET", stateTarget(""))).at("settings");
+  EXPECT_EQ(encodeJson(settings.at("caps")),
+            R"({"autostart":true,"clipWatch":false,"firewall":false,"sendTo":false,"tray":true})");
+  EXPECT_EQ(settings.at("sendToApp").as_string(), "Explorer");
 
   f.config().update([](Config& c) { c.WatchPCClip = false; });
   const auto off = stateOf(f.request("GET", stateTarget("")));
