@@ -68,18 +68,11 @@ inline Bytes question(std::string_view name, std::uint16_t type, bool unicastRes
 }
 
 inline Bytes query(std::uint16_t id, const Bytes& asked) {
-  Bytes q = {static_cast<std::uint8_t>(id >> 8),
-             static_cast<std::uint8_t>(id),
-             0,
-             0,
-             0,
-             1,
-             0,
-             0,
-             0,
-             0,
-             0,
-             0};
+  // Reserved up front: growing a 12-byte vector by insert trips g++ 12's -Warray-bounds at -O3.
+  Bytes q;
+  q.reserve(12 + asked.size());
+  q.insert(q.end(), {static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0, 0, 0, 1,
+                     0, 0, 0, 0, 0, 0});
   q.insert(q.end(), asked.begin(), asked.end());
   return q;
 }
