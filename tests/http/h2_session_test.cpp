@@ -9,6 +9,7 @@
 #include <random>
 
 #include "http/reply.hpp"
+#include "support/shell_quote.hpp"
 #include "tls_test_server.hpp"
 
 namespace ravo::test {
@@ -153,17 +154,17 @@ class H2SessionTest : public ::testing::Test {
   }
 
   CommandResult curl(const std::string& options) const {
-    return runCommand("curl -sS --max-time 120 --cacert " + server_->caFile().string() + " " +
-                      options);
+    return runCommand("curl -sS --max-time 120 --cacert " +
+                      shellQuoted(server_->caFile().string()) + " " + options);
   }
 
   // Runs the raw client of h2_raw_client.py; returns its result line.
   std::string rawClient(const char* mode) const {
     const std::string script = std::string(RAVO_TEST_SOURCE_DIR) + "/h2_raw_client.py";
-    std::string out =
-        runCommand("/usr/bin/python3 " + script + " " + std::to_string(server_->port()) + " " +
-                   server_->caFile().string() + " " + mode)
-            .output;
+    std::string out = runCommand("/usr/bin/python3 " + shellQuoted(script) + " " +
+                                 std::to_string(server_->port()) + " " +
+                                 shellQuoted(server_->caFile().string()) + " " + mode)
+                          .output;
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -285,10 +286,11 @@ TEST_F(H2SessionTest, AClosedConnectionCancelsTheWaitingRequest) {
     SCOPED_TRACE(protocol);
     int before = 0;
     facts_.update([&] { before = facts.waitsCancelled; });
-    EXPECT_EQ(runCommand("curl -sS --max-time 1 --cacert " + server_->caFile().string() + " " +
-                         protocol + " " + server_->url("/wait") + " 2>/dev/null")
-                  .exitCode,
-              28);
+    EXPECT_EQ(
+        runCommand("curl -sS --max-time 1 --cacert " + shellQuoted(server_->caFile().string()) +
+                   " " + protocol + " " + server_->url("/wait") + " 2>/dev/null")
+            .exitCode,
+        28);
     EXPECT_TRUE(waitFor([&] { return facts.waitsCancelled == before + 1; }));
   }
   std::lock_guard lock(facts_.mutex());

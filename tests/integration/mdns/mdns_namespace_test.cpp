@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "namespace_querier.hpp"
+#include "support/shell_quote.hpp"
 #include "util/log.hpp"
 
 namespace ravo::net {
@@ -277,7 +278,7 @@ TEST_F(MdnsNamespaces, AvahiResolvesTheName) {
     GTEST_SKIP() << "avahi-daemon, avahi-utils or dbus is not installed";
   }
   const auto script = std::filesystem::path(__FILE__).parent_path() / "avahi_resolve.sh";
-  EXPECT_EQ(output(script.string() + " " + querierNsB + " RaVo.local 2>&1"),
+  EXPECT_EQ(output(test::shellQuoted(script.string()) + " " + querierNsB + " RaVo.local 2>&1"),
             "ravo.local\t10.213.2.1\n");
 }
 
