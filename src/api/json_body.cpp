@@ -4,10 +4,14 @@
 #include <boost/json/stream_parser.hpp>
 
 #include "http/reply.hpp"
+#include "util/json.hpp"
 
 namespace ravo::api {
 
-JsonBody firstJsonValue(std::string_view text) {
+JsonBody firstJsonValue(std::string_view body) {
+  // A text from an old client or a script may carry Latin-1 bytes or a cut surrogate pair.
+  const std::string repaired = repairJsonText(body);
+  const std::string_view text = repaired;
   const auto start = text.find_first_not_of(" \t\r\n");
   if (start == std::string_view::npos) return {std::nullopt, "request body is empty"};
   boost::json::stream_parser parser;

@@ -14,7 +14,8 @@ struct JsonBody {
   std::string error;  // why there is no value: an empty body, malformed JSON, cut off, a read error
 };
 
-// The first JSON value of `text`; trailing bytes are not looked at.
+// The first JSON value of `text`, repaired as repairJsonText does; trailing bytes are not looked
+// at.
 JsonBody firstJsonValue(std::string_view text);
 
 // {"ok": value}, the reply of most action routes. (Built outside the coroutines: g++ 12 fails

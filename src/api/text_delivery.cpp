@@ -49,7 +49,7 @@ Task<void> notifyText(Context& ctx, std::string_view text) {
 
 Task<void> receiveText(Context& ctx, std::string_view raw, std::string_view to,
                        std::string_view src) {
-  const std::string text(withoutTrailingBreaks(raw));
+  const std::string text = repairUtf8(withoutTrailingBreaks(raw));
   if (isBlank(text)) co_return;
   auto item = std::make_shared<Item>();
   item->Kind = "text";

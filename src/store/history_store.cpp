@@ -8,6 +8,7 @@
 #include "platform/utf8_path.hpp"
 #include "util/json.hpp"
 #include "util/token.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo {
 namespace {
@@ -67,6 +68,10 @@ void HistoryStore::loadItems() {
 }
 
 void HistoryStore::addItem(const std::shared_ptr<Item>& item) {
+  // "items.json" must stay valid JSON: a broken byte would make the whole history unreadable.
+  item->Name = repairUtf8(item->Name);
+  item->Text = repairUtf8(item->Text);
+  item->Mime = repairUtf8(item->Mime);
   std::lock_guard lock(mutex_);
   if (item->ID.empty()) item->ID = randToken(10);
   if (item->Time == 0) item->Time = nowMs();
@@ -128,6 +133,7 @@ HistoryStore::Snapshot HistoryStore::snapshot() const {
 
 void HistoryStore::setPCClip(std::string text) {
   while (!text.empty() && text.back() == '\0') text.pop_back();
+  text = repairUtf8(text);
   std::lock_guard lock(mutex_);
   if (text == pcClip_.text) return;
   pcClip_.text = std::move(text);

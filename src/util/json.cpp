@@ -4,6 +4,7 @@
 #include <boost/json/serialize.hpp>
 
 #include "util/text.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo {
 
@@ -27,6 +28,60 @@ std::string encodeJson(const boost::json::value& value) {
       i += 2;
     } else {
       out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The value of the four hex digits at `at`, or -1.
+int hexQuad(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return -1;
+  int value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const int digit = hexValue(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool isHighSurrogate(int unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(int unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+std::string repairJsonText(std::string_view original) {
+  const std::string text = repairUtf8(original);
+  if (text.find("\\u") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') inString = !inString;
+    if (!inString || c != '\\' || i + 1 == text.size()) {
+      out += c;
+      continue;
+    }
+    // An escape: copied whole, so that an escaped quote or backslash is not read again.
+    const int unit = text[i + 1] == 'u' ? hexQuad(text, i + 2) : -1;
+    const bool pairs = isHighSurrogate(unit) && text.substr(i + 6, 2) == "\\u" &&
+                       isLowSurrogate(hexQuad(text, i + 8));
+    if (pairs) {
+      out.append(text, i, 12);
+      i += 11;
+    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+      out += "\\ufffd";
+      i += 5;
+    } else {
+      out.append(text, i, 2);
+      i += 1;
     }
   }
   return out;

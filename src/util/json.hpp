@@ -13,6 +13,10 @@ std::string encodeJson(const boost::json::value& value);
 // Parses `text`; nullopt when it is not well-formed JSON.
 std::optional<boost::json::value> parseJson(std::string_view text);
 
+// JSON text as a lenient sender may write it, made strict without changing its structure: bytes
+// that are not UTF-8 and escapes of unpaired UTF-16 surrogates ("\ud83d") become U+FFFD.
+std::string repairJsonText(std::string_view text);
+
 // Case-insensitive member lookup, as the configuration and request decoders match keys:
 // an exact match wins, else the first member whose name equals ignoring ASCII case.
 const boost::json::value* findMemberIgnoringCase(const boost::json::object& object,

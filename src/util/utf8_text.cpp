@@ -101,4 +101,16 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string repairUtf8(std::string_view text) {
+  if (isValidUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = 0;
+    appendUtf8(out, decodeUtf8At(text, at, length));
+    at += length;
+  }
+  return out;
+}
+
 }  // namespace ravo

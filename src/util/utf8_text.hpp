@@ -17,5 +17,7 @@ bool isUnicodeSpace(char32_t c);
 std::string_view trimSpace(std::string_view text);
 bool isBlank(std::string_view text);
 bool isValidUtf8(std::string_view text);
+// `text` with each byte that starts nothing well-formed replaced by U+FFFD; valid text unchanged.
+std::string repairUtf8(std::string_view text);
 
 }  // namespace ravo

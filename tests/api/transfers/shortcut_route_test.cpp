@@ -144,6 +144,11 @@ TEST_F(Shortcut, JsonUrlEncodedAndRawForms) {
   EXPECT_EQ(send("application/json; charset=utf-8", "{\"t\":\"  \"}").body, "PC'ye gönderildi ✓");
   send("application/x-www-form-urlencoded", "t=a+b&x=1");
   EXPECT_EQ(texts(), (std::vector<std::string>{"a b", "a", "from metin"}));
+  // Latin-1 from a script and a cut surrogate pair are stored as valid text.
+  send("application/x-www-form-urlencoded", "t=caf%E9");
+  send("application/json", R"({"t":"x\udc00"})");
+  EXPECT_EQ(texts()[0], "x\ufffd");
+  EXPECT_EQ(texts()[1], "caf\ufffd");
 
   send("video/quicktime", "movie bytes", {{"X-Filename", "clip.mov"}});
   EXPECT_EQ(filesIn(incoming()), std::vector<std::string>{"clip.mov"});

@@ -67,6 +67,15 @@ TEST_F(TextRoutes, SwitchesAndDestinations) {
   EXPECT_EQ(postText("{\"text\":\"x\",\"to\":\"tablet\"}").status(), 400);
 }
 
+TEST_F(TextRoutes, BrokenCharactersArriveAsReplacementCharacters) {
+  config_.update([](Config& c) { c.AutoClipToPC = false; });
+  EXPECT_EQ(postText(R"({"text":"yar\ud83d"})").status(), 200);
+  EXPECT_EQ(postText("{\"text\":\"caf\xe9\"}").status(), 200);
+  ASSERT_EQ(items().size(), 2u);
+  EXPECT_EQ(items()[0].Text, "caf\ufffd");
+  EXPECT_EQ(items()[1].Text, "yar\ufffd");
+}
+
 TEST_F(TextRoutes, MalformedBodies) {
   for (std::string body : {"", "{\"text\": 5}", "{\"text\":", "[1]", "{\"to\":true}"}) {
     auto ex = postText(body);
