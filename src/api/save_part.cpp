@@ -9,10 +9,11 @@
 #include "http/media_type.hpp"
 #include "http/type_table.hpp"
 #include "platform/local_time.hpp"
-#include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
+#include "store/part_file.hpp"
 #include "util/text.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo::api {
 namespace {
@@ -24,23 +25,9 @@ bool isCameraName(std::string_view lower) {
          lower == "image.heic" || lower.starts_with("fullsizerender");
 }
 
-std::string errnoText() {
-  return std::strerror(errno);
-}
-
-// Creates `path` only if nothing is there; a clash asks for the next free name.
-std::FILE* createExclusive(const std::filesystem::path& folder, std::string_view name,
-                           std::filesystem::path& path, std::string& error) {
-  // uniquePath checks for an entry; creation checks again, atomically. A name that keeps
-  // clashing (an entry the check cannot see) ends the attempts.
-  std::error_code ec;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = uniquePath(folder, name);
-    if (std::FILE* f = createNewFile(path, ec)) return f;
-    if (ec != std::errc::file_exists) break;
-  }
-  error = "open " + utf8FromPath(path) + ": " + ec.message();
-  return nullptr;
+// Error texts name the file by its folder ("Gelenler") and name, never by the PC's full path.
+std::string shownPath(const std::filesystem::path& folder, std::string_view name) {
+  return utf8FromPath(folder.filename()) + "/" + std::string(name);
 }
 
 }  // namespace
@@ -56,7 +43,10 @@ std::string cameraName(std::string_view name, const std::tm& t) {
 std::string withTypeExtension(std::string name, std::string_view ctype) {
   if (!http::extensionOf(name).empty() || ctype.empty()) return name;
   const http::MediaType media = http::parseMediaType(ctype);
-  if (media.type.empty() || !media.paramsValid) return name;
+  // The generic type says nothing about the content; the type list may still map it to some
+  // extension of its own (".msu", ".exe").
+  if (media.type.empty() || !media.paramsValid || media.type == "application/octet-stream")
+    return name;
   const std::vector<std::string> extensions = http::extensionsByType(media.type);
   if (!extensions.empty()) name += extensions.back();
   return name;
@@ -64,7 +54,8 @@ std::string withTypeExtension(std::string name, std::string_view ctype) {
 
 Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view declaredName,
                          std::string_view ctype, std::string_view to, std::string_view src) {
-  std::string name = declaredName.empty() ? "dosya" : std::string(declaredName);
+  // Repaired before naming, so that the file on disk has the item's name.
+  std::string name = declaredName.empty() ? "dosya" : repairUtf8(declaredName);
   name = cameraName(name, localTime(std::time(nullptr)));
   name = withTypeExtension(std::move(name), ctype);
 
@@ -72,18 +63,19 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);  // a failure shows in the creation below
 
-  std::filesystem::path path;
-  std::string error;
-  std::FILE* file = createExclusive(folder, name, path, error);
-  if (!file) co_return SavedPart{nullptr, error};
-  std::setvbuf(file, nullptr, _IONBF, 0);  // the copy below is the 1 MiB buffer
+  const std::string shown = shownPath(folder, safeFileName(name));
+  PartFile part;
+  if (const std::error_code ec = part.create(folder))
+    co_return SavedPart{nullptr, "open " + shown + ": " + ec.message()};
+  std::setvbuf(part.stream(), nullptr, _IONBF, 0);  // the copy below is the 1 MiB buffer
 
   std::vector<char> buffer(kWriteBuffer);
   std::size_t used = 0;
   std::int64_t copied = 0;
+  std::string error;
   auto flush = [&]() -> bool {
-    if (used > 0 && std::fwrite(buffer.data(), 1, used, file) != used) {
-      error = "write " + utf8FromPath(path) + ": " + errnoText();
+    if (used > 0 && std::fwrite(buffer.data(), 1, used, part.stream()) != used) {
+      error = "write " + shown + ": " + std::strerror(errno);
       return false;
     }
     used = 0;
@@ -103,11 +95,11 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
     used += r.size;
     copied += static_cast<std::int64_t>(r.size);
   }
-  std::fclose(file);
-  if (!error.empty()) {
-    std::filesystem::remove(path, ignored);
-    co_return SavedPart{nullptr, error};
-  }
+  // On every way out before the rename, the temporary file goes with `part`.
+  if (!error.empty()) co_return SavedPart{nullptr, error};
+  std::filesystem::path path;
+  if (const std::error_code ec = part.finish(folder, name, path))
+    co_return SavedPart{nullptr, "save " + shown + ": " + ec.message()};
 
   auto item = std::make_shared<Item>();
   item->Kind = "file";

@@ -1,6 +1,7 @@
 #pragma once
-// Storing one incoming file: its name (camera names, a missing extension), an exclusive new file
-// in the destination folder, the copy through a 1 MiB buffer, and its history item. Shared by
+// Storing one incoming file: its name (camera names, a missing extension), a temporary file in the
+// destination folder filled through a 1 MiB buffer and given its unique name once complete, and
+// its history item. Shared by
 // the upload route, the share target and the Shortcuts route; so is the balloon for new files.
 #include <ctime>
 #include <memory>
@@ -25,8 +26,8 @@ struct SavedPart {
 };
 
 // Copies everything `source` yields into a new file for destination `to` ("pc": incoming, else
-// outgoing) and adds its item with source tag `src`. On any failure the partial file is removed
-// and no item is added.
+// outgoing) and adds its item with source tag `src`. On any failure or exception the temporary
+// file is removed and no item is added; error texts name no folder above the save folder.
 Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view name,
                          std::string_view ctype, std::string_view to, std::string_view src);
 

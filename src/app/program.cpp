@@ -21,6 +21,8 @@
 #include "net/mdns_responder.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
+#include "platform/utf8_path.hpp"
+#include "store/part_file.hpp"
 #include "util/log.hpp"
 
 namespace ravo {
@@ -79,6 +81,9 @@ int runProgram(const std::vector<std::string>& args) {
   }
 
   openLogFile(configStore.dataDir() / "ravo.log");
+  // Transfers cut off by a crash left their temporary files behind.
+  for (const char* to : {"pc", "phone"})
+    removeStaleParts(dirFor(pathFromUtf8(config.SaveDir), to), kStalePartAge);
 
   desktop.ensureFirewall();
   ensureAutostartFirstRun(configStore, desktop, exe);

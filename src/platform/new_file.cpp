@@ -6,22 +6,49 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #endif
 
 namespace ravo {
+namespace {
 
-std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec) {
+const std::error_code kExists = std::make_error_code(std::errc::file_exists);
+
 #ifdef _WIN32
+
+std::error_code lastError() {
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return kExists;
+  return {static_cast<int>(error), std::system_category()};
+}
+
+#else
+
+std::error_code lastError() {
+  return {errno, std::generic_category()};
+}
+
+// The errors with which a file system says it does not offer an operation at all.
+bool unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+         error == EPERM;
+}
+
+#endif
+
+}  // namespace
+
+std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec,
+                         NewFileOptions options) {
+#ifdef _WIN32
+  const DWORD attributes = options.hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                           CREATE_NEW, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    ec = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-             ? std::make_error_code(std::errc::file_exists)
-             : std::error_code(static_cast<int>(error), std::system_category());
+    ec = lastError();
     return nullptr;
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
@@ -37,18 +64,64 @@ std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec)
   }
   return file;
 #else
+  (void)options;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    ec = std::error_code(errno, std::generic_category());
+    ec = lastError();
     return nullptr;
   }
   std::FILE* file = ::fdopen(fd, "w+b");
   if (!file) {
-    ec = std::error_code(errno, std::generic_category());
+    ec = lastError();
     ::close(fd);
   }
   return file;
 #endif
+}
+
+std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                                NoReplaceMethod method) {
+#ifdef _WIN32
+  // MoveFileExW without MOVEFILE_REPLACE_EXISTING is already exclusive.
+  (void)method;
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
+    ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
+  return {};
+#else
+  switch (method) {
+    case NoReplaceMethod::exclusiveRename:
+      if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+        return lastError();
+      return {};
+    case NoReplaceMethod::linkThenUnlink:
+      if (::link(from.c_str(), to.c_str()) != 0) return lastError();
+      // The file now has its new name; a temporary name left behind is only a second link.
+      ::unlink(from.c_str());
+      return {};
+    case NoReplaceMethod::checkThenRename: {
+      std::error_code ec;
+      const auto status = std::filesystem::symlink_status(to, ec);
+      if (std::filesystem::exists(status)) return kExists;
+      if (ec && ec != std::errc::no_such_file_or_directory) return ec;
+      if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+      return {};
+    }
+  }
+  return std::make_error_code(std::errc::invalid_argument);
+#endif
+}
+
+std::error_code renameNoReplace(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
+#ifndef _WIN32
+  for (auto method : {NoReplaceMethod::exclusiveRename, NoReplaceMethod::linkThenUnlink}) {
+    const std::error_code ec = renameNoReplace(from, to, method);
+    if (!ec || ec == kExists || !unsupported(ec.value())) return ec;
+  }
+#endif
+  return renameNoReplace(from, to, NoReplaceMethod::checkThenRename);
 }
 
 }  // namespace ravo

@@ -30,6 +30,8 @@ TEST(MissingExtension, LastExtensionOfTheTypeInByteOrder) {
   EXPECT_EQ(withTypeExtension("x", ""), "x");
   EXPECT_EQ(withTypeExtension("x", "image/jpeg; broken"), "x");
   EXPECT_EQ(withTypeExtension("x", "no/such-type"), "x");
+  // The generic type names no format, whatever extension the type list gives it.
+  EXPECT_EQ(withTypeExtension("dosya", "application/octet-stream"), "dosya");
 }
 
 class FailingSource : public ByteSource {
@@ -88,21 +90,83 @@ TEST_F(SavePart, StoresTheBytesAndTheItem) {
   EXPECT_EQ(empty.item->Size, 0);
 }
 
+// Yields a few bytes and then hands control to the test, to look at the folder mid-transfer.
+class PausingSource : public ByteSource {
+ public:
+  explicit PausingSource(std::function<void()> atPause) : atPause_(std::move(atPause)) {}
+  Task<SourceRead> read(std::span<char> out) override {
+    if (calls_++ == 0) {
+      out[0] = 'n';
+      co_return SourceRead{1, {}};
+    }
+    if (calls_ == 2) atPause_();
+    co_return SourceRead{0, {}};
+  }
+
+ private:
+  std::function<void()> atPause_;
+  int calls_ = 0;
+};
+
+class ThrowingSource : public ByteSource {
+ public:
+  Task<SourceRead> read(std::span<char> out) override {
+    if (thrown_) co_return SourceRead{0, {}};
+    thrown_ = true;
+    out[0] = 'x';
+    throw std::runtime_error("source broke");
+  }
+
+ private:
+  bool thrown_ = false;
+};
+
 TEST_F(SavePart, ABrokenStreamLeavesNoFileAndNoItem) {
   FailingSource source;
   SavedPart saved = save(source, "video.mov", "video/quicktime");
   EXPECT_FALSE(saved.item);
   EXPECT_EQ(saved.error, "connection reset");
+  EXPECT_TRUE(filesIn(incoming()).empty());  // no temporary file either
+  EXPECT_TRUE(items().empty());
+
+  ThrowingSource throwing;
+  EXPECT_THROW(save(throwing, "a.txt", ""), std::runtime_error);
   EXPECT_TRUE(filesIn(incoming()).empty());
   EXPECT_TRUE(items().empty());
 }
 
-TEST_F(SavePart, AFolderThatCannotBeMadeIsReported) {
+TEST_F(SavePart, TheFileIsHiddenUntilCompleteAndNamedThen) {
+  std::vector<std::string> midway;
+  PausingSource source([&] {
+    midway = filesIn(incoming());
+    // Another transfer finished under the same name meanwhile: it is not replaced.
+    std::ofstream(incoming() / "clip.mov") << "other";
+  });
+  SavedPart saved = save(source, "clip.mov", "");
+  ASSERT_TRUE(saved.item) << saved.error;
+  ASSERT_EQ(midway.size(), 1u);
+  EXPECT_TRUE(midway[0].starts_with(".ravo-part-")) << midway[0];
+  EXPECT_EQ(saved.item->Name, "clip (2).mov");
+  EXPECT_EQ(readFile(incoming() / "clip.mov"), "other");
+  EXPECT_EQ(readFile(incoming() / "clip (2).mov"), "n");
+  EXPECT_EQ(filesIn(incoming()), (std::vector<std::string>{"clip (2).mov", "clip.mov"}));
+}
+
+TEST_F(SavePart, NamesAreValidUtf8OnDiskAndInTheItem) {
+  MemorySource bytes("x");
+  SavedPart saved = save(bytes, "caf\xe9.txt", "");  // Latin-1 from an old client
+  ASSERT_TRUE(saved.item) << saved.error;
+  EXPECT_EQ(saved.item->Name, "caf\ufffd.txt");
+  EXPECT_EQ(filesIn(incoming()), std::vector<std::string>{"caf\ufffd.txt"});
+}
+
+TEST_F(SavePart, AFolderThatCannotBeMadeIsReportedWithoutThePCsPath) {
   std::ofstream(dir_ / "save") << "a file where the save folder should be";
   MemorySource bytes("x");
   SavedPart saved = save(bytes, "a.txt", "");
   EXPECT_FALSE(saved.item);
-  EXPECT_NE(saved.error.find("a.txt"), std::string::npos) << saved.error;
+  EXPECT_NE(saved.error.find("Gelenler/a.txt"), std::string::npos) << saved.error;
+  EXPECT_EQ(saved.error.find(dir_.string()), std::string::npos) << saved.error;
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "store/part_file.hpp"
+
+#include <cerrno>
+#include <mutex>
+
+#include "platform/new_file.hpp"
+#include "util/token.hpp"
+
+namespace ravo {
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::mutex& namingLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace
+
+std::FILE* createPartFile(const std::filesystem::path& folder, std::filesystem::path& path,
+                          std::error_code& ec) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    path = folder / (std::string(kPartPrefix) + randToken(12));
+    if (std::FILE* file = createNewFile(path, ec, {.hidden = true})) return file;
+    if (ec != std::errc::file_exists) break;
+  }
+  return nullptr;
+}
+
+std::error_code moveToUniqueName(const std::filesystem::path& temporary,
+                                 const std::filesystem::path& folder, std::string_view name,
+                                 std::filesystem::path& final) {
+  std::lock_guard lock(namingLock());
+  std::error_code ec;
+  // uniquePath checks for an entry; the rename checks again, atomically. A name that keeps
+  // clashing (an entry the check cannot see) ends the attempts.
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    final = uniquePath(folder, name);
+    ec = renameNoReplace(temporary, final);
+    if (ec != std::errc::file_exists) break;
+  }
+  return ec;
+}
+
+void removeStaleParts(const std::filesystem::path& folder, std::chrono::seconds age) {
+  std::error_code ec;
+  const auto limit = std::filesystem::file_time_type::clock::now() - age;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!it->path().filename().string().starts_with(kPartPrefix)) continue;
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError)) continue;
+    const auto changed = it->last_write_time(entryError);
+    if (!entryError && changed < limit) std::filesystem::remove(it->path(), entryError);
+  }
+}
+
+PartFile::~PartFile() {
+  discard();
+}
+
+std::error_code PartFile::create(const std::filesystem::path& folder) {
+  discard();
+  std::error_code ec;
+  file_.reset(createPartFile(folder, temporary_, ec));
+  if (!file_) temporary_.clear();
+  return ec;
+}
+
+std::error_code PartFile::finish(const std::filesystem::path& folder, std::string_view name,
+                                 std::filesystem::path& final) {
+  if (std::fclose(file_.release()) != 0) return {errno, std::generic_category()};
+  const std::error_code ec = moveToUniqueName(temporary_, folder, name, final);
+  if (!ec) temporary_.clear();
+  return ec;
+}
+
+void PartFile::discard() {
+  file_.reset();
+  if (temporary_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+  temporary_.clear();
+}
+
+}  // namespace ravo
