@@ -28,16 +28,17 @@ bool isLoopback(const http::Request& request) {
   return !ec && address.is_loopback();
 }
 
-bool crossOriginPost(const http::Request& request) {
-  if (request.method != "POST") return false;
-  const auto origin = request.headers.find("Origin");
-  if (!origin || *origin == "null") return false;
-  const std::string own = std::string(request.secure ? "https://" : "http://") + request.host;
-  return !equalsIgnoringAsciiCase(*origin, own);
+bool fromAnotherPage(const http::Request& request) {
+  if (const auto origin = request.headers.find("Origin")) {
+    const std::string own = std::string(request.secure ? "https://" : "http://") + request.host;
+    return !equalsIgnoringAsciiCase(*origin, own);
+  }
+  const auto site = request.headers.value("Sec-Fetch-Site");
+  return equalsIgnoringAsciiCase(site, "cross-site") || equalsIgnoringAsciiCase(site, "same-site");
 }
 
-http::Handler guard(Context& ctx, bool pcOnly, http::Handler handler) {
-  return [&ctx, pcOnly,
+http::Handler guard(Context& ctx, RouteRules rules, http::Handler handler) {
+  return [&ctx, rules,
           handler = std::move(handler)](http::Exchange& ex) -> boost::asio::awaitable<void> {
     ex.responseHeaders().set("Cache-Control", "no-store");
     const http::Request& request = ex.request();
@@ -46,13 +47,18 @@ http::Handler guard(Context& ctx, bool pcOnly, http::Handler handler) {
                                 "Eşleştirme anahtarı geçersiz. PC'deki QR kodunu yeniden okutun.");
       co_return;
     }
-    if (crossOriginPost(request)) {
+    if (rules.kind != RouteKind::Read && fromAnotherPage(request)) {
       co_await http::replyError(ex, 403, "başka bir siteden gelen istek reddedildi");
       co_return;
     }
     const bool loopback = isLoopback(request);
-    if (pcOnly && !loopback) {
+    if (rules.pcOnly && !loopback) {
       co_await http::replyError(ex, 403, "yalnızca PC");
+      co_return;
+    }
+    if (rules.kind == RouteKind::Action && request.method != "POST") {
+      ex.responseHeaders().set("Allow", "POST");
+      co_await http::replyError(ex, 405, "POST");
       co_return;
     }
     if (!loopback) {

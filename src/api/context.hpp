@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/once_codes.hpp"
 #include "app/config.hpp"
 #include "desktop/desktop.hpp"
 #include "net/lan_addresses.hpp"
@@ -39,6 +40,9 @@ struct Context {
   std::filesystem::path exePath;  // compared with the firewall record
   std::function<std::vector<net::IfIP>()> localIPs = net::localIPs;
   AuthoritySlot authority;
+  // Written to the data folder at start; "/api/ping?c=" proves that this instance holds it.
+  std::string instanceSecret{};
+  OnceCodes onceCodes{};  // the PC view's one-time codes
 };
 
 }  // namespace ravo::api

@@ -36,5 +36,6 @@ Task<void> handleSendPaths(Context& ctx, Exchange& ex);
 Task<void> handleOpenFolder(Context& ctx, Exchange& ex);
 Task<void> handleFirewall(Context& ctx, Exchange& ex);
 Task<void> handleNewToken(Context& ctx, Exchange& ex);
+Task<void> handleOnceCode(Context& ctx, Exchange& ex);
 
 }  // namespace ravo::api

@@ -1,4 +1,5 @@
-// The PC view's own routes: settings, the incoming folder, the firewall request, a new key.
+// The PC view's own routes: settings, the incoming folder, the firewall request, a new key, a
+// one-time code for opening the PC view.
 #include <boost/json/object.hpp>
 
 #include "api/handlers.hpp"
@@ -88,6 +89,12 @@ Task<void> handleNewToken(Context& ctx, Exchange& ex) {
     co_return;
   }
   co_await http::jsonOut(ex, tokenJson(key));
+}
+
+Task<void> handleOnceCode(Context& ctx, Exchange& ex) {
+  boost::json::object reply;
+  reply["code"] = ctx.onceCodes.issue();
+  co_await http::jsonOut(ex, reply);
 }
 
 }  // namespace ravo::api

@@ -28,31 +28,34 @@ http::Router newMux(Context& ctx) {
   mux.handle("/sw.js", bind(ctx, handleServiceWorker));
   mux.handle("/api/ping", bind(ctx, handlePing));
 
+  using enum RouteKind;
   const struct {
     const char* path;
     Route route;
-    bool pcOnly;
+    RouteRules rules;
   } protectedRoutes[] = {
-      {"/api/state", handleState, false},
-      {"/share", handleShareTarget, false},
-      {"/api/upload", handleUpload, false},
-      {"/api/text", handleText, false},
-      {"/api/s", handleShortcut, false},
-      {"/api/clip", handleClip, false},
-      {"/api/seen", handleSeen, false},
-      {"/api/delete", handleDelete, false},
-      {"/api/clear", handleClear, false},
-      {"/f/", handleFile, false},
-      {"/api/settings", handleSettings, true},
-      {"/api/open", handleOpen, true},
-      {"/api/copy", handleCopy, true},
-      {"/api/sendpaths", handleSendPaths, true},
-      {"/api/openfolder", handleOpenFolder, true},
-      {"/api/firewall", handleFirewall, true},
-      {"/api/newtoken", handleNewToken, true},
+      // The Shortcuts app and the system share sheet send neither "Origin" nor
+      // "Sec-Fetch-Site" reliably, so their routes are not checked for another page.
+      {"/api/state", handleState, {}},
+      {"/share", handleShareTarget, {}},
+      {"/api/upload", handleUpload, {.kind = Change}},
+      {"/api/text", handleText, {.kind = Change}},
+      {"/api/s", handleShortcut, {}},
+      {"/api/clip", handleClip, {}},
+      {"/api/seen", handleSeen, {.kind = Action}},
+      {"/api/delete", handleDelete, {.kind = Action}},
+      {"/api/clear", handleClear, {.kind = Action}},
+      {"/f/", handleFile, {}},
+      {"/api/settings", handleSettings, {.pcOnly = true, .kind = Change}},
+      {"/api/open", handleOpen, {.pcOnly = true, .kind = Action}},
+      {"/api/copy", handleCopy, {.pcOnly = true, .kind = Action}},
+      {"/api/sendpaths", handleSendPaths, {.pcOnly = true, .kind = Action}},
+      {"/api/openfolder", handleOpenFolder, {.pcOnly = true, .kind = Action}},
+      {"/api/firewall", handleFirewall, {.pcOnly = true, .kind = Action}},
+      {"/api/newtoken", handleNewToken, {.pcOnly = true, .kind = Change}},
+      {"/api/once", handleOnceCode, {.pcOnly = true, .kind = Action}},
   };
-  for (const auto& r : protectedRoutes)
-    mux.handle(r.path, guard(ctx, r.pcOnly, bind(ctx, r.route)));
+  for (const auto& r : protectedRoutes) mux.handle(r.path, guard(ctx, r.rules, bind(ctx, r.route)));
   return mux;
 }
 

@@ -6,6 +6,7 @@
 #include "http/reply.hpp"
 #include "http/type_table.hpp"
 #include "http/url.hpp"
+#include "util/digest.hpp"
 #include "util/token.hpp"
 
 namespace ravo::api {
@@ -13,6 +14,26 @@ namespace {
 
 // Ten years, as long as a pairing lasts.
 constexpr std::string_view kCookieMaxAge = "315360000";
+
+// Lengths of a ping challenge that earn a proof.
+constexpr std::size_t kChallengeMin = 16;
+constexpr std::size_t kChallengeMax = 64;
+
+// The query with its "o=<code>" parameter replaced by "k=<key>".
+std::string withKeyForCode(std::string_view rawQuery, std::string_view key) {
+  std::string out;
+  while (!rawQuery.empty()) {
+    const auto amp = rawQuery.find('&');
+    const std::string_view part = rawQuery.substr(0, amp);
+    if (!out.empty()) out += '&';
+    if (part.starts_with("o="))
+      out += "k=" + std::string(key);
+    else
+      out += part;
+    rawQuery = amp == std::string_view::npos ? std::string_view{} : rawQuery.substr(amp + 1);
+  }
+  return out;
+}
 
 Task<void> sendAsset(Exchange& ex, std::string_view name) {
   const auto bytes = webAsset(name);
@@ -32,6 +53,14 @@ Task<void> handleIndex(Context& ctx, Exchange& ex) {
     co_return;
   }
   const std::string token = ctx.config.get().Token;
+  if (auto code = http::queryValue(request.rawQuery, "o"); code && ctx.onceCodes.redeem(*code)) {
+    // The PC view was opened with a one-time code: the page itself works with the key.
+    ex.responseHeaders().set("Location",
+                             request.path + "?" + withKeyForCode(request.rawQuery, token));
+    ex.responseHeaders().set("Cache-Control", "no-store");
+    co_await http::reply(ex, 302, "");
+    co_return;
+  }
   if (auto k = http::queryValue(request.rawQuery, "k"); k && sameSecret(*k, token)) {
     // HttpOnly: other pages on this host (cookies ignore the port) must not read the key.
     std::string cookie = "k=" + token + "; Path=/; Max-Age=" + std::string(kCookieMaxAge) +
@@ -67,6 +96,12 @@ Task<void> handlePing(Context& ctx, Exchange& ex) {
   reply["app"] = "ravo";
   reply["host"] = ctx.config.get().Host + ".local";
   reply["pc"] = ctx.computerName;
+  // A challenge earns proof that this instance holds the secret in its data folder, so that a
+  // second start hands the key only to this program and not to whatever squats on the port.
+  if (auto challenge = http::queryValue(ex.request().rawQuery, "c");
+      challenge && challenge->size() >= kChallengeMin && challenge->size() <= kChallengeMax &&
+      !ctx.instanceSecret.empty())
+    reply["proof"] = hmacSha256Hex(ctx.instanceSecret, *challenge);
   co_await http::jsonOut(ex, reply);
 }
 

@@ -32,20 +32,38 @@ constexpr int kHandOverProbes = 20;
 constexpr auto kHandOverProbePause = std::chrono::milliseconds(500);
 constexpr auto kPcViewDelay = std::chrono::milliseconds(300);
 
-std::string pcViewAddress(const Config& config) {
-  return "http://127.0.0.1:" + std::to_string(config.Port) + "/?pc=1&k=" + config.Token;
+std::string portMessage(int port, std::string_view error) {
+  return std::to_string(port) +
+         " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n" +
+         std::string(error);
+}
+
+// Something answers on the port like this program but cannot prove it holds this data folder's
+// instance secret: the key stays here, and the user hears that the port is taken.
+void refuseUnprovenInstance(const Config& config, Desktop& desktop) {
+  logLine(
+      "port " + std::to_string(config.Port) +
+      " answers as Ravo without proving it is this user's instance; the key is not handed over");
+  desktop.showError(portMessage(config.Port, "başka bir program Ravo gibi yanıt veriyor"));
 }
 
 // Hand-over mode: make sure an instance runs, then give it the paths.
-int handOver(const ConfigStore& configStore, const std::vector<std::string>& paths) {
+int handOver(const ConfigStore& configStore, Desktop& desktop,
+             const std::vector<std::string>& paths) {
   const Config config = configStore.get();
   const auto port = static_cast<std::uint16_t>(config.Port);
-  if (!alreadyRunning(port)) {
+  RunningInstance running = alreadyRunning(port, configStore.dataDir());
+  if (running == RunningInstance::None) {
     startDetached(exePath(), {"--tray"});
     for (int probe = 0; probe < kHandOverProbes; ++probe) {
-      if (alreadyRunning(port)) break;
+      running = alreadyRunning(port, configStore.dataDir());
+      if (running != RunningInstance::None) break;
       std::this_thread::sleep_for(kHandOverProbePause);
     }
+  }
+  if (running == RunningInstance::Unproven) {
+    refuseUnprovenInstance(config, desktop);
+    return 0;
   }
   sendPathsToRunning(port, config.Token, paths);
   return 0;
@@ -68,16 +86,24 @@ int runProgram(const std::vector<std::string>& args) {
   if (mode == "--firewall") return makeDesktop(setup)->addFirewallRules();
 
   configStore.load();
+  const auto desktopOwner = makeDesktop(setup);
+  Desktop& desktop = *desktopOwner;
   if (mode == "--send")
-    return handOver(configStore, std::vector<std::string>(args.begin() + 1, args.end()));
+    return handOver(configStore, desktop, std::vector<std::string>(args.begin() + 1, args.end()));
 
   const bool tray = mode == "--tray";
   const Config config = configStore.get();
-  const auto desktopOwner = makeDesktop(setup);
-  Desktop& desktop = *desktopOwner;
-  if (alreadyRunning(static_cast<std::uint16_t>(config.Port))) {
-    desktop.openAppWindow(pcViewAddress(config));
-    return 0;
+  const auto port = static_cast<std::uint16_t>(config.Port);
+  switch (alreadyRunning(port, configStore.dataDir())) {
+    case RunningInstance::Proven:
+      if (const auto code = onceCodeFromRunning(port, config.Token); !code.empty())
+        desktop.openAppWindow(pcViewAddress(port, code));
+      return 0;
+    case RunningInstance::Unproven:
+      refuseUnprovenInstance(config, desktop);
+      return 0;
+    case RunningInstance::None:
+      break;
   }
 
   openLogFile(configStore.dataDir() / "ravo.log");
@@ -99,11 +125,10 @@ int runProgram(const std::vector<std::string>& args) {
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
   if (!listener) {
-    desktop.showError(std::to_string(config.Port) +
-                      " numaralı port kullanılamıyor.\nBaşka bir program kullanıyor olabilir.\n\n" +
-                      listener.error().message());
+    desktop.showError(portMessage(config.Port, listener.error().message()));
     return 0;
   }
+  ctx.instanceSecret = writeInstanceSecret(configStore.dataDir());
   boost::asio::co_spawn(
       io,
       http::serveHttp(std::move(*listener),
@@ -117,7 +142,7 @@ int runProgram(const std::vector<std::string>& args) {
   boost::asio::steady_timer openPcView(io, kPcViewDelay);
   if (!tray) {
     openPcView.async_wait([&](boost::system::error_code ec) {
-      if (!ec) desktop.openAppWindow(pcViewAddress(configStore.get()));
+      if (!ec) desktop.openAppWindow(pcViewAddress(port, ctx.onceCodes.issue()));
     });
   }
 

@@ -2,20 +2,64 @@
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <fstream>
+#include <sstream>
 
 #include "http/loopback_client.hpp"
+#include "platform/durable_file.hpp"
+#include "util/digest.hpp"
 #include "util/json.hpp"
+#include "util/log.hpp"
+#include "util/token.hpp"
 
 namespace ravo {
+namespace {
 
-bool alreadyRunning(std::uint16_t port) {
-  const auto reply =
-      http::requestLoopback(port, "GET", "/api/ping", {}, "", std::chrono::milliseconds(1500));
-  if (!reply) return false;
+constexpr std::string_view kSecretFile = "instance-secret";
+constexpr std::size_t kSecretBytes = 32;
+constexpr std::size_t kChallengeChars = 32;
+
+std::string readSecret(const std::filesystem::path& dataDir) {
+  std::ifstream in(dataDir / kSecretFile, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string stringMember(const boost::json::object& object, std::string_view name) {
+  const auto* value = object.if_contains(name);
+  return value && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
+}  // namespace
+
+std::string writeInstanceSecret(const std::filesystem::path& dataDir) {
+  std::string secret = randomHex(kSecretBytes);
+  using std::filesystem::perms;
+  if (auto ec = replaceFileDurably(dataDir / kSecretFile, secret,
+                                   perms::owner_read | perms::owner_write)) {
+    logLine("instance secret: " + ec.message());
+    return {};
+  }
+  return secret;
+}
+
+RunningInstance alreadyRunning(std::uint16_t port, const std::filesystem::path& dataDir) {
+  const std::string challenge = randToken(kChallengeChars);
+  const auto reply = http::requestLoopback(port, "GET", "/api/ping?c=" + challenge, {}, "",
+                                           std::chrono::milliseconds(1500));
+  if (!reply) return RunningInstance::None;
   const auto json = parseJson(reply->body);
-  if (!json || !json->is_object()) return false;
-  const auto* app = json->as_object().if_contains("app");
-  return app && app->is_string() && app->as_string() == "ravo";
+  if (!json || !json->is_object()) return RunningInstance::None;
+  const auto& object = json->as_object();
+  if (stringMember(object, "app") != "ravo") return RunningInstance::None;
+  // Read after the answer: an instance that started a moment ago has written its secret by the
+  // time it answers.
+  const std::string secret = readSecret(dataDir);
+  const std::string proof = stringMember(object, "proof");
+  return !secret.empty() && sameSecret(proof, hmacSha256Hex(secret, challenge))
+             ? RunningInstance::Proven
+             : RunningInstance::Unproven;
 }
 
 std::string sendPathsBody(const std::vector<std::string>& paths,
@@ -36,6 +80,20 @@ void sendPathsToRunning(std::uint16_t port, const std::string& token,
   fields.set("Content-Type", "application/json");
   (void)http::requestLoopback(port, "POST", "/api/sendpaths?k=" + token, fields,
                               sendPathsBody(paths, base), std::chrono::seconds(10));
+}
+
+std::string pcViewAddress(std::uint16_t port, std::string_view onceCode) {
+  return "http://127.0.0.1:" + std::to_string(port) + "/?pc=1&o=" + std::string(onceCode);
+}
+
+std::string onceCodeFromRunning(std::uint16_t port, const std::string& token) {
+  http::HeaderList fields;
+  fields.set("X-Ravo-Key", token);
+  const auto reply =
+      http::requestLoopback(port, "POST", "/api/once", fields, "", std::chrono::seconds(5));
+  if (!reply || reply->status != 200) return {};
+  const auto json = parseJson(reply->body);
+  return json && json->is_object() ? stringMember(json->as_object(), "code") : std::string();
 }
 
 }  // namespace ravo

@@ -4,10 +4,13 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <functional>
 #include <thread>
 
 #include "http/reply.hpp"
 #include "http/server.hpp"
+#include "support/temp_folder.hpp"
+#include "util/digest.hpp"
 
 namespace ravo {
 namespace {
@@ -18,17 +21,17 @@ TEST(SendPathsBody, RelativePathsBecomeTheSendersAbsolutePaths) {
   EXPECT_EQ(sendPathsBody({}, "/x"), R"({"paths":[]})");
 }
 
-// A server on a free port answering the identification route with the given body.
+// A server on a free port answering every request with `answer(query)`.
 class PingServer {
  public:
-  explicit PingServer(std::string body) {
+  explicit PingServer(std::function<std::string(std::string_view)> answer) {
     auto acceptor = http::openListener(io_, 0);
     port = acceptor->local_endpoint().port();
     boost::asio::co_spawn(
         io_,
         http::serveHttp(std::move(*acceptor),
-                        [body](http::Exchange& ex) -> boost::asio::awaitable<void> {
-                          co_await http::reply(ex, 200, body);
+                        [answer](http::Exchange& ex) -> boost::asio::awaitable<void> {
+                          co_await http::reply(ex, 200, answer(ex.request().rawQuery));
                         },
                         {}),
         boost::asio::detached);
@@ -45,20 +48,43 @@ class PingServer {
   std::thread thread_;
 };
 
-TEST(AlreadyRunning, OnlyThisProgramsAnswerCounts) {
-  for (auto [body, running] : {std::pair{R"({"app":"ravo","host":"ravo.local","pc":"x"})", true},
-                               {R"({"app":"other"})", false},
-                               {"<html>not json</html>", false},
-                               {R"(["app","ravo"])", false}}) {
-    PingServer server(body);
-    EXPECT_EQ(alreadyRunning(server.port), running) << body;
+// Only this program, holding the secret of this data folder, counts as the running instance.
+TEST(AlreadyRunning, OnlyAProvenInstanceCounts) {
+  test::TempFolder data;
+  const std::string secret = writeInstanceSecret(data.path());
+  ASSERT_EQ(secret.size(), 64u);
+  EXPECT_EQ(std::filesystem::status(data.path() / "instance-secret").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  auto proving = [](std::string key) {
+    return [key](std::string_view query) {
+      const auto c = query.substr(query.find("c=") + 2);
+      return R"({"app":"ravo","host":"ravo.local","pc":"x","proof":")" + hmacSha256Hex(key, c) +
+             "\"}";
+    };
+  };
+  auto fixed = [](std::string body) { return [body](std::string_view) { return body; }; };
+  const struct {
+    std::function<std::string(std::string_view)> answer;
+    RunningInstance expected;
+  } cases[] = {
+      {proving(secret), RunningInstance::Proven},
+      {proving("another secret"), RunningInstance::Unproven},
+      {fixed(R"({"app":"ravo","host":"ravo.local","pc":"x"})"), RunningInstance::Unproven},
+      {fixed(R"({"app":"other"})"), RunningInstance::None},
+      {fixed("<html>not json</html>"), RunningInstance::None},
+      {fixed(R"(["app","ravo"])"), RunningInstance::None},
+  };
+  for (const auto& c : cases) {
+    PingServer server(c.answer);
+    EXPECT_EQ(alreadyRunning(server.port, data.path()), c.expected);
   }
   std::uint16_t freePort;
   {
-    PingServer gone("");
+    PingServer gone(fixed(""));
     freePort = gone.port;
   }
-  EXPECT_FALSE(alreadyRunning(freePort));
+  EXPECT_EQ(alreadyRunning(freePort, data.path()), RunningInstance::None);
 }
 
 }  // namespace

@@ -52,27 +52,32 @@ TEST(IsLoopback, OnlyLoopbackAddresses) {
   }
 }
 
-TEST(CrossOriginPost, RefusesOnlyPostsFromAnotherOrigin) {
+TEST(FromAnotherPage, OriginThenFetchSite) {
   const struct {
-    std::string method, origin;
+    std::string origin, fetchSite;
     bool secure;
-    bool refused;
+    bool foreign;
   } cases[] = {
-      {"POST", "http://127.0.0.1:8775", false, false},
-      {"POST", "HTTP://127.0.0.1:8775", false, false},
-      {"POST", "http://127.0.0.1:9999", false, true},
-      {"POST", "https://127.0.0.1:8775", false, true},
-      {"POST", "http://127.0.0.1:8775", true, true},
-      {"POST", "null", false, false},
-      {"POST", "", false, false},
-      {"GET", "http://evil.example", false, false},
+      {"http://127.0.0.1:8775", "", false, false},
+      {"HTTP://127.0.0.1:8775", "same-origin", false, false},
+      {"http://127.0.0.1:9999", "", false, true},  // another port is another origin
+      {"https://127.0.0.1:8775", "", false, true},
+      {"http://127.0.0.1:8775", "", true, true},
+      {"null", "", false, true},  // a sandboxed frame
+      {"", "cross-site", false, true},
+      {"", "same-site", false, true},
+      {"", "Same-Site", false, true},
+      {"", "same-origin", false, false},
+      {"", "none", false, false},  // an address typed by the user
+      {"", "", false, false},      // the Shortcuts app, curl, older browsers
   };
   for (const auto& c : cases) {
-    auto r = test::makeRequest(c.method, "/api/text");
+    auto r = test::makeRequest("POST", "/api/text");
     r.host = "127.0.0.1:8775";
     r.secure = c.secure;
     if (!c.origin.empty()) r.headers.add("Origin", c.origin);
-    EXPECT_EQ(crossOriginPost(r), c.refused) << c.method << " " << c.origin << " " << c.secure;
+    if (!c.fetchSite.empty()) r.headers.add("Sec-Fetch-Site", c.fetchSite);
+    EXPECT_EQ(fromAnotherPage(r), c.foreign) << c.origin << " " << c.fetchSite << " " << c.secure;
   }
 }
 
@@ -84,7 +89,7 @@ TEST(Guard, AccessRulesOfEveryProtectedRoute) {
       {"/api/seen", false},    {"/api/delete", false},   {"/api/clear", false},
       {"/f/abc", false},       {"/api/settings", true},  {"/api/open", true},
       {"/api/copy", true},     {"/api/sendpaths", true}, {"/api/openfolder", true},
-      {"/api/firewall", true}, {"/api/newtoken", true},
+      {"/api/firewall", true}, {"/api/newtoken", true},  {"/api/once", true},
   };
   for (const auto& [path, pcOnly] : routes) {
     test::ApiFixture f;
@@ -98,7 +103,7 @@ TEST(Guard, AccessRulesOfEveryProtectedRoute) {
     }
     EXPECT_EQ(f.store().withLock([](HistoryStore::Locked& l) { return l.phoneSeen(); }), 0) << path;
 
-    auto fromPhone = f.request("GET", keyed, std::string(kPhone));
+    auto fromPhone = f.request("POST", keyed, std::string(kPhone));
     if (pcOnly) {
       EXPECT_EQ(fromPhone.status(), 403) << path;
       EXPECT_EQ(fromPhone.body, "yalnızca PC\n");
@@ -129,15 +134,51 @@ TEST(Guard, KeySourcesAndPhoneSeen) {
   EXPECT_GE(f.store().withLock([](HistoryStore::Locked& l) { return l.phoneSeen(); }), before);
 }
 
-TEST(Guard, RefusesAPostFromAForeignPageThatCarriesTheCookie) {
-  test::ApiFixture f;
+TEST(Guard, RequestsFromAnotherPageChangeNothing) {
   const std::string cookie = "k=" + std::string(kKey);
-  auto foreign = f.request(
-      "POST", "/api/clear", "127.0.0.1",
-      {{"Host", "127.0.0.1:18775"}, {"Origin", "http://127.0.0.1:3000"}, {"Cookie", cookie}});
-  EXPECT_EQ(foreign.status(), 403);
-  const auto version = f.store().snapshot().version;
-  EXPECT_EQ(version, 1);
+  const std::vector<std::pair<std::string, std::string>> foreign[] = {
+      {{"Origin", "http://127.0.0.1:3000"}},
+      {{"Origin", "null"}},
+      {{"Sec-Fetch-Site", "same-site"}},
+  };
+  for (const char* path : {"/api/clear", "/api/text", "/api/upload", "/api/settings",
+                           "/api/newtoken", "/api/once", "/api/seen", "/api/firewall"}) {
+    for (auto headers : foreign) {
+      test::ApiFixture f;
+      headers.emplace_back("Cookie", cookie);
+      headers.emplace_back("Host", "127.0.0.1:18775");
+      auto refused = f.request("POST", path, "127.0.0.1", headers);
+      EXPECT_EQ(refused.status(), 403) << path << " " << headers.front().second;
+      EXPECT_EQ(refused.body, "başka bir siteden gelen istek reddedildi\n");
+      EXPECT_EQ(f.store().snapshot().version, 1) << path;
+      EXPECT_EQ(f.config().get().Token, kKey) << path;
+    }
+  }
+  // The Shortcuts app's route and the share target are exempt: their peers send neither field
+  // reliably and cannot be told apart from a page here.
+  test::ApiFixture f;
+  EXPECT_NE(f.request("POST", "/api/s?k=" + std::string(kKey), "127.0.0.1",
+                      {{"Origin", "null"}, {"Content-Type", "text/plain"}})
+                .status(),
+            403);
+}
+
+TEST(Guard, ActionRoutesAnswerOnlyPost) {
+  const std::string key(kKey);
+  for (const char* path : {"/api/seen", "/api/delete", "/api/clear", "/api/open", "/api/copy",
+                           "/api/sendpaths", "/api/openfolder", "/api/firewall", "/api/once"}) {
+    for (const char* method : {"GET", "HEAD", "PUT", "DELETE"}) {
+      test::ApiFixture f;
+      auto refused = f.request(method, std::string(path) + "?k=" + key + "&id=x");
+      EXPECT_EQ(refused.status(), 405) << method << " " << path;
+      EXPECT_EQ(refused.header("Allow"), "POST") << path;
+      if (std::string_view(method) != "HEAD") {
+        EXPECT_EQ(refused.body, "POST\n") << path;
+      }
+      EXPECT_EQ(f.store().snapshot().version, 1) << path;
+      EXPECT_TRUE(f.desktop().calls().empty()) << path;
+    }
+  }
 }
 
 }  // namespace

@@ -61,12 +61,21 @@ TEST(Program, ASecondStartOpensThePcViewOfTheFirstAndLeavesThePortsAlone) {
   RavoProcess ravo;
   ASSERT_TRUE(ravo.start());
   const std::string logBefore = ravo.log();
+  const std::string pcView =
+      "app window: http://127.0.0.1:" + std::to_string(ravo.port) + "/?pc=1&o=";
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--tray"}}) {
     EXPECT_EQ(ravo.runToEnd(args, "second"), 0);
-    EXPECT_NE(ravo.output("second").find("http://127.0.0.1:" + std::to_string(ravo.port) +
-                                         "/?pc=1&k=abcdefghjkmn"),
+    // The window opens with a one-time code, never with the key on its command line.
+    const std::string out = ravo.output("second");
+    const auto at = out.find(pcView);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(RavoProcess::kToken), std::string::npos) << out;
+    const std::string code = out.substr(at + pcView.size(), 20);
+    const auto opened = ravo.curl({ravo.url("/?pc=1&o=" + code)});
+    EXPECT_EQ(opened.status, 302);
+    EXPECT_NE(opened.headers.find("Location: /?pc=1&k=" + std::string(RavoProcess::kToken)),
               std::string::npos)
-        << ravo.output("second");
+        << opened.headers;
   }
   EXPECT_EQ(ravo.log(), logBefore);
   EXPECT_EQ(ravo.curl({ravo.url("/api/ping")}).status, 200);
@@ -85,6 +94,43 @@ TEST(Program, ATakenPortIsReportedAndNothingElseStarts) {
       << ravo.errors("taken");
   EXPECT_EQ(ravo.log().find("mdns"), std::string::npos)
       << "no background task after the port message";
+}
+
+// Something else on the port that answers like this program never receives the key.
+TEST(Program, APortSquatterThatCannotProveItselfGetsNoKey) {
+  RavoProcess ravo;
+  const auto requests = ravo.root() / "squatter-requests";
+  const std::string squatter =
+      "import http.server,sys\n"
+      "class H(http.server.BaseHTTPRequestHandler):\n"
+      "  def answer(s):\n"
+      "    open(sys.argv[2],'a').write(s.requestline+'\\n')\n"
+      "    b=b'{\"app\":\"ravo\",\"host\":\"ravo.local\",\"pc\":\"x\"}'\n"
+      "    s.send_response(200);s.send_header('Content-Length',str(len(b)));s.end_headers()\n"
+      "    s.wfile.write(b)\n"
+      "  do_GET=do_POST=answer\n"
+      "http.server.HTTPServer(('127.0.0.1',int(sys.argv[1])),H).serve_forever()\n";
+  const pid_t pid = spawnProcess({"python3", "-c", squatter, std::to_string(ravo.port), requests},
+                                 {}, ravo.root() / "squatter.out", ravo.root() / "squatter.err");
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 100 && ravo.curl({ravo.url("/api/ping")}).status != 200; ++i)
+    std::this_thread::sleep_for(50ms);
+
+  writeText(ravo.root() / "a.txt", "a");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--send", (ravo.root() / "a.txt").string()}}) {
+    EXPECT_EQ(ravo.runToEnd(args, "second"), 0);
+    EXPECT_NE(
+        ravo.errors("second").find(std::to_string(ravo.port) + " numaralı port kullanılamıyor."),
+        std::string::npos)
+        << ravo.errors("second");
+  }
+  kill(pid, SIGTERM);
+  waitForExit(pid, 5s);
+  const std::string seen = readText(requests);
+  EXPECT_NE(seen.find("GET /api/ping?c="), std::string::npos) << seen;
+  EXPECT_EQ(seen.find(RavoProcess::kToken), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("/api/sendpaths"), std::string::npos) << seen;
 }
 
 TEST(Program, AnHttpsPortInUseLeavesPlainHttpRunning) {
