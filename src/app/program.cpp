@@ -17,6 +17,7 @@
 #include "app/single_instance.hpp"
 #include "desktop/desktop_factory.hpp"
 #include "http/server.hpp"
+#include "http/spawn_failure.hpp"
 #include "http/type_table.hpp"
 #include "net/mdns_responder.hpp"
 #include "platform/folders.hpp"
@@ -133,7 +134,7 @@ int runProgram(const std::vector<std::string>& args) {
       io,
       http::serveHttp(std::move(*listener),
                       [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {}),
-      [](std::exception_ptr, boost::system::error_code ec) { logLine("http: " + ec.message()); });
+      http::LogFailure{"http"});
 
   startSecureListener(io, ctx);
   net::startMdns(io.get_executor(), config.Host);

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "api/routes.hpp"
+#include "http/spawn_failure.hpp"
 #include "http/tls_server.hpp"
 #include "tls/certificate_authority.hpp"
 #include "tls/leaf_source.hpp"
@@ -35,7 +36,7 @@ void startSecureListener(boost::asio::io_context& io, api::Context& ctx) {
       http::serveHttps(
           std::move(*listener),
           [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {}, certificates),
-      [](std::exception_ptr, boost::system::error_code ec) { logLine("https: " + ec.message()); });
+      http::LogFailure{"https"});
 }
 
 }  // namespace ravo

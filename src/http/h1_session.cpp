@@ -18,9 +18,11 @@
 #include <boost/beast/http/status.hpp>
 #include <vector>
 
+#include "http/deadline.hpp"
 #include "http/request_target.hpp"
 #include "http/response_head.hpp"
 #include "http/sessions.hpp"
+#include "http/spawn_failure.hpp"
 #include "platform/send_file.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -34,7 +36,8 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
-constexpr std::size_t kHeadLimit = 1 << 20;
+// As much as the HTTP/2 side accepts; more than any browser sends.
+constexpr std::size_t kHeadLimit = 64 * 1024;
 constexpr std::size_t kCopyChunk = 256 * 1024;
 constexpr std::size_t kBodyReadRoom = 64 * 1024;
 // An unread request body is drained this long, at most this much, before the connection closes,
@@ -56,34 +59,25 @@ constexpr bool isTls(const TlsStream&) {
   return true;
 }
 
-// Closes the socket when a deadline passes; a closed socket ends the pending read.
-class Deadline {
- public:
-  explicit Deadline(tcp::socket& socket) : socket_(socket), timer_(socket.get_executor()) {}
-  ~Deadline() { timer_.cancel(); }
-
-  void arm(Clock::time_point at) {
-    timer_.expires_at(at);
-    timer_.async_wait([this, &socket = socket_](error_code ec) {
-      if (ec) return;
-      expired_ = true;
-      error_code ignored;
-      socket.close(ignored);
-    });
-  }
-  void disarm() { timer_.cancel(); }
-  bool expired() const { return expired_; }
-
+// Beast's field store holds names and values of up to 65,533 bytes and throws past that, inside
+// the read's completion, where no coroutine could catch it. Such a field ends the head as too
+// large instead.
+class RequestParser final : public bhttp::request_parser<bhttp::buffer_body> {
  private:
-  tcp::socket& socket_;
-  asio::steady_timer timer_;
-  bool expired_ = false;
+  void on_field_impl(bhttp::field name, beast::string_view nameText, beast::string_view value,
+                     error_code& ec) override {
+    try {
+      get().insert(name, nameText, value);
+    } catch (const std::exception&) {
+      ec = bhttp::error::header_limit;
+    }
+  }
 };
 
 template <class Stream>
 class H1Exchange final : public Exchange {
  public:
-  using Parser = bhttp::request_parser<bhttp::buffer_body>;
+  using Parser = RequestParser;
 
   H1Exchange(Stream& stream, beast::flat_buffer& buffer, Parser& parser, Request request)
       : stream_(stream), buffer_(buffer), parser_(parser), peerWatchDone_(stream.get_executor()) {
@@ -318,12 +312,12 @@ class H1Exchange final : public Exchange {
 };
 
 template <class Stream>
-asio::awaitable<void> drainAndClose(Stream& stream, beast::flat_buffer& buffer) {
+asio::awaitable<void> drainAndClose(Stream& stream, beast::flat_buffer& buffer,
+                                    Deadline& deadline) {
   tcp::socket& socket = socketOf(stream);
   error_code ec;
   socket.shutdown(tcp::socket::shutdown_send, ec);
   if (!ec) {
-    Deadline deadline(socket);
     deadline.arm(Clock::now() + kDrainTime);
     std::size_t drained = 0;
     while (drained < kDrainLimit) {
@@ -332,6 +326,7 @@ asio::awaitable<void> drainAndClose(Stream& stream, beast::flat_buffer& buffer) 
       if (readEc) break;
       drained += n;
     }
+    deadline.disarm();
   }
   socket.close(ec);
 }
@@ -351,8 +346,7 @@ asio::awaitable<bool> replyBadRequest(Stream& stream, int status, std::string_vi
 }
 
 template <class Stream>
-Request requestFrom(const bhttp::request_parser<bhttp::buffer_body>& parser, Stream& stream,
-                    const RequestTarget& target) {
+Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTarget& target) {
   const auto& message = parser.get();
   Request r;
   r.method = std::string(message.method_string());
@@ -378,41 +372,33 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
                                       Clock::time_point headDeadline) {
   tcp::socket& socket = socketOf(stream);
   beast::flat_buffer buffer;
-  for (bool first = true;; first = false) {
-    if (!first) {
-      // An idle keep-alive connection may wait as long as it likes for its next request; the
-      // head limit starts with that request's first byte.
-      if (buffer.size() == 0) {
-        auto [ec, n] = co_await stream.async_read_some(buffer.prepare(4096), kUseTuple);
-        if (ec) co_return;
-        buffer.commit(n);
-      }
-      headDeadline = Clock::now() + options.headerTimeout;
-    }
-
-    typename H1Exchange<Stream>::Parser parser;
+  Deadline deadline(socket);
+  for (;;) {
+    RequestParser parser;
     parser.body_limit(boost::none);
     parser.header_limit(kHeadLimit);
-    {
-      Deadline deadline(socket);
-      deadline.arm(headDeadline);
-      auto [ec, n] = co_await bhttp::async_read_header(stream, buffer, parser, kUseTuple);
-      deadline.disarm();
-      if (ec) {
-        if (ec == bhttp::error::header_limit) {
-          co_await replyBadRequest(stream, 431, "Request Header Fields Too Large");
-        } else if (!deadline.expired() && ec != asio::error::eof &&
-                   ec != bhttp::error::end_of_stream && ec != asio::error::connection_reset &&
-                   ec != asio::error::operation_aborted) {
-          co_await replyBadRequest(stream, 400, "Bad Request");
-        }
-        co_return;
+    deadline.arm(headDeadline);
+    auto [readEc, n] = co_await bhttp::async_read_header(stream, buffer, parser, kUseTuple);
+    deadline.disarm();
+    if (readEc) {
+      const bool quiet = deadline.expired() || readEc == asio::error::eof ||
+                         readEc == bhttp::error::end_of_stream ||
+                         readEc == asio::error::connection_reset ||
+                         readEc == asio::error::operation_aborted;
+      if (quiet) co_return;
+      if (readEc == bhttp::error::header_limit) {
+        co_await replyBadRequest(stream, 431, "Request Header Fields Too Large");
+      } else {
+        co_await replyBadRequest(stream, 400, "Bad Request");
       }
+      co_await drainAndClose(stream, buffer, deadline);
+      co_return;
     }
 
     const auto target = parseRequestTarget(parser.get().target());
     if (!target) {
       co_await replyBadRequest(stream, 400, "Bad Request");
+      co_await drainAndClose(stream, buffer, deadline);
       co_return;
     }
 
@@ -424,13 +410,7 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
         asio::bind_cancellation_slot(exchange.cancellationSlot(), kUseTuple));
     if (failure) {
       // A handler whose client went away may end by the throw of its next wait: nothing to tell.
-      if (!exchange.cancelled()) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-          logLine(std::string("http: handler failed: ") + e.what());
-        }
-      }
+      if (!exchange.cancelled()) logLine("http: handler failed: " + failureText(failure));
       if (!exchange.headWritten()) co_await replyBadRequest(stream, 500, "Internal Server Error");
     } else if (!exchange.cancelled()) {
       // A handler that wrote nothing answers with an empty 200, as an unfinished one is finished.
@@ -441,9 +421,13 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
       error_code ignored;
       socket.cancel(ignored);  // ends the watch on the idle connection
       co_await exchange.joinPeerWatch();
-      if (!exchange.cancelled()) co_await drainAndClose(stream, buffer);
+      if (!exchange.cancelled()) co_await drainAndClose(stream, buffer, deadline);
       co_return;
     }
+    // Idle from here: the next request head must be complete within the head limit, or the
+    // connection goes (idle connections would otherwise hold descriptors for ever).
+    headDeadline = Clock::now() + options.headerTimeout;
+    deadline.arm(headDeadline);
     co_await exchange.joinPeerWatch();
     if (exchange.peerClosed()) co_return;
   }

@@ -12,6 +12,7 @@
 
 #include "http/request_target.hpp"
 #include "http/response_head.hpp"
+#include "http/spawn_failure.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 
@@ -461,15 +462,7 @@ asio::awaitable<error_code> Http2Exchange::finish() {
 
 void Http2Exchange::handlerEnded(std::exception_ptr failure) {
   handlerDone_ = true;
-  if (failure && !cancelled_) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-      logLine(std::string("http: handler failed: ") + e.what());
-    } catch (...) {
-      logLine("http: handler failed");
-    }
-  }
+  if (failure && !cancelled_) logLine("http: handler failed: " + failureText(failure));
   if (responseOpen()) {
     if (failure) {
       if (!headWritten()) {

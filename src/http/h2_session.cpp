@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "http/h2_exchange.hpp"
+#include "http/spawn_failure.hpp"
 #include "util/log.hpp"
 
 namespace ravo::http {
@@ -182,17 +183,22 @@ asio::awaitable<void> Http2Connection::run() {
   if (!startSession()) co_return;
   ++tasks_;
   asio::co_spawn(stream_.get_executor(), readLoop(), [this](std::exception_ptr failure) {
-    if (failure) stopNow_ = true;
+    if (failure) {
+      LogFailure{"https: HTTP/2 reader failed"}(failure);
+      stopNow_ = true;
+    }
     writerWake_.notify();
     taskEnded();
   });
   ++tasks_;
-  asio::co_spawn(stream_.get_executor(), watchStalls(),
-                 [this](std::exception_ptr) { taskEnded(); });
+  asio::co_spawn(stream_.get_executor(), watchStalls(), [this](std::exception_ptr failure) {
+    LogFailure{"https: HTTP/2 watchdog failed"}(failure);
+    taskEnded();
+  });
   try {
     co_await writeLoop();
-  } catch (const std::exception& e) {
-    logLine(std::string("https: HTTP/2 connection failed: ") + e.what());
+  } catch (...) {
+    LogFailure{"https: HTTP/2 connection failed"}(std::current_exception());
   }
   // Nothing more goes out: stop the reader and end every request still running.
   closing_ = true;
@@ -226,6 +232,8 @@ asio::awaitable<void> Http2Connection::readLoop() {
     // A negative value is fatal (a flood, not HTTP/2 at all); when the session no longer wants
     // to read, it has queued its GOAWAY and the writer finishes the connection.
     if (rv < 0) {
+      logLine("https: HTTP/2 session with " + base_.remoteIp +
+              " failed: " + nghttp2_strerror(static_cast<int>(rv)));
       stopNow_ = true;
       break;
     }
@@ -242,6 +250,8 @@ asio::awaitable<void> Http2Connection::writeLoop() {
       const std::size_t dataFramesBefore = dataFramesWritten_;
       const ssize_t n = nghttp2_session_mem_send(session_, &data);
       if (n < 0) {
+        logLine("https: HTTP/2 session with " + base_.remoteIp +
+                " failed: " + nghttp2_strerror(static_cast<int>(n)));
         stopNow_ = true;
         break;
       }

@@ -1,11 +1,11 @@
 #include "http/server.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <memory>
 
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
+#include "http/spawn_failure.hpp"
 
 namespace ravo::http {
 
@@ -35,7 +35,7 @@ asio::awaitable<error_code> serveHttp(tcp::acceptor acceptor, Handler handler,
         [socket = std::move(socket), shared, options, deadline]() mutable -> asio::awaitable<void> {
           co_await serveHttp1(std::move(socket), *shared, options, deadline);
         },
-        asio::detached);
+        LogFailure{"http: connection failed"});
   };
   co_return co_await acceptConnections(acceptor, options.headerTimeout, start);
 }

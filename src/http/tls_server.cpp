@@ -4,7 +4,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -16,6 +15,7 @@
 
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
+#include "http/spawn_failure.hpp"
 #include "util/log.hpp"
 
 namespace ravo::http {
@@ -115,16 +115,7 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
     auto executor = socket.get_executor();
     asio::co_spawn(executor,
                    serveConnection(std::move(socket), *context, shared, options, http2, deadline),
-                   [](std::exception_ptr failure) {
-                     if (!failure) return;
-                     try {
-                       std::rethrow_exception(failure);
-                     } catch (const std::exception& e) {
-                       logLine(std::string("https: connection failed: ") + e.what());
-                     } catch (...) {
-                       logLine("https: connection failed");
-                     }
-                   });
+                   LogFailure{"https: connection failed"});
   };
   co_return co_await acceptConnections(acceptor, options.headerTimeout, start);
 }

@@ -80,17 +80,53 @@ TEST(Http1Session, ClosesAConnectionWhoseHeadDoesNotArriveInTime) {
   EXPECT_EQ(slow.received(), "");
 }
 
-TEST(Http1Session, AnIdleKeptConnectionHasNoTimeLimitUntilTheNextRequestStarts) {
+TEST(Http1Session, AnIdleKeptConnectionIsClosedAtTheHeadLimitABusyOneIsNot) {
   ServerOptions options;
   options.headerTimeout = 300ms;
-  TestServer server(echoPath, options);
-  test::RawClient client(server.port());
-  client.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n");
-  client.readUntil("path=/one");
-  // Idle well past the head limit: the connection stays.
-  EXPECT_FALSE(client.waitForClose(900ms));
-  client.send("GET /two HTTP/1.1\r\nHost: x\r\n\r\n");
-  EXPECT_NE(client.readUntil("path=/two").find("path=/two"), std::string::npos);
+  TestServer server(
+      [](Exchange& ex) -> asio::awaitable<void> {
+        if (ex.request().path == "/slow") {
+          // A waiting request (or a reply still being written) outlasts the head limit.
+          asio::steady_timer wait(co_await asio::this_coro::executor, 900ms);
+          co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
+        }
+        co_await reply(ex, 200, "path=" + ex.request().path);
+      },
+      options);
+  test::RawClient idle(server.port());
+  idle.send("GET /one HTTP/1.1\r\nHost: x\r\n\r\n");
+  idle.readUntil("path=/one");
+  EXPECT_TRUE(idle.waitForClose(3s));
+
+  test::RawClient busy(server.port());
+  busy.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_NE(busy.readUntil("path=/slow").find("path=/slow"), std::string::npos);
+  busy.send("GET /two HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_NE(busy.readUntil("path=/two").find("path=/two"), std::string::npos);
+}
+
+// Heads the field store cannot hold: one value of 65,535 bytes, and the preflight a browser sends
+// for a fetch() with 7,000 custom header names (~150 kB of Access-Control-Request-Headers).
+TEST(Http1Session, AnswersHeadsTooLargeToHoldWith431AndKeepsServing) {
+  std::string names;
+  for (int i = 0; i < 7000; ++i)
+    names += (i ? ", x-custom-field-" : "x-custom-field-") + std::to_string(i);
+  const std::string heads[] = {
+      "GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(65535, 'a') + "\r\n\r\n",
+      "OPTIONS /api/upload HTTP/1.1\r\nHost: x\r\nOrigin: http://elsewhere\r\n"
+      "Access-Control-Request-Method: POST\r\nAccess-Control-Request-Headers: " +
+          names + "\r\n\r\n",
+  };
+  TestServer server(echoPath);
+  for (const auto& head : heads) {
+    test::RawClient client(server.port());
+    client.send(head);
+    EXPECT_TRUE(client.waitForClose());
+    EXPECT_TRUE(client.received().starts_with("HTTP/1.1 431 ")) << client.received();
+    auto r = requestLoopback(server.port(), "GET", "/after", {}, "", 5s);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "path=/after");
+  }
 }
 
 TEST(Http1Session, StreamsTheBodyAndAnswersExpectContinue) {

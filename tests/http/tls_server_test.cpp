@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <fstream>
+
 #include "http/reply.hpp"
 #include "tls_test_server.hpp"
 #include "util/log.hpp"
@@ -63,6 +65,24 @@ TEST(TlsServerTest, OffersTls12AsTheLowestVersion) {
                  " -tls1_1 -cipher DEFAULT@SECLEVEL=0 2>&1");
   EXPECT_NE(old.exitCode, 0);
   EXPECT_NE(old.output.find("alert protocol version"), std::string::npos) << old.output;
+}
+
+// A field value of 65,535 bytes cannot be held: HTTP/1.1 answers 431 and closes, HTTP/2 resets
+// only the stream; the listener goes on serving either way.
+TEST(TlsServerTest, AHeadTooLargeToHoldEndsOnlyItsRequest) {
+  TlsTestServer server(handleEcho);
+  const auto fieldFile = server.scratch("field.txt");
+  std::ofstream(fieldFile) << "X: " << std::string(65535, 'a') << "\n";
+  const std::string base =
+      "curl -sS -o /dev/null -w '%{http_code}' --cacert " + server.caFile().string() + " ";
+  EXPECT_EQ(runCommand(base + "--http1.1 -H @" + fieldFile.string() + " " + server.url("/")).output,
+            "431");
+  EXPECT_NE(runCommand(base + "--http2 -H @" + fieldFile.string() + " " + server.url("/") +
+                       " 2>/dev/null")
+                .output,
+            "200");
+  for (const char* version : {"--http1.1 ", "--http2 "})
+    EXPECT_EQ(runCommand(base + version + server.url("/")).output, "200") << version;
 }
 
 class LogFile : public ::testing::Test {
