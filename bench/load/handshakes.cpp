@@ -2,7 +2,7 @@
 // connecting, completing a full handshake (no session resumption, ALPN "h2"), closing, and again,
 // for SECONDS; spread over THREADS client threads.
 //
-// usage: handshake_load PORT [SECONDS] [CONNECTIONS] [THREADS]   prints handshakes per second
+// usage: handshakes PORT [SECONDS] [CONNECTIONS] [THREADS]   prints handshakes per second
 #include <openssl/ssl.h>
 
 #include <atomic>
