@@ -1,10 +1,13 @@
 // Builds the files the program embeds and serves: the page (scripts and styles inlined into
-// one index.html), the service worker, the QR library and the icons.
+// one index.html), the service worker, the QR library and the icons. The three text files
+// also get a Brotli and a gzip copy ("name.br", "name.gz") that the program sends to clients
+// that accept them.
 // Usage: node build.mjs --out <dir>
 import { build } from 'esbuild';
-import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -50,9 +53,22 @@ const template = readFileSync(join(here, 'src', 'index.html'), 'utf8');
 const page = template
   .replace('/*STYLES*/', () => inlineSafe(styles, 'style'))
   .replace('/*SCRIPT*/', () => inlineSafe(script, 'script'));
-writeFileSync(join(out, 'index.html'), page);
-writeFileSync(join(out, 'sw.js'), worker + '\n');
-copyFileSync(join(here, 'node_modules', 'qrcode-generator', 'dist', 'qrcode.js'), join(out, 'qr.js'));
+
+function writeCompressed(name, text) {
+  const bytes = Buffer.from(text);
+  writeFileSync(join(out, name), bytes);
+  writeFileSync(join(out, `${name}.gz`), gzipSync(bytes, { level: 9 }));
+  const params = {
+    [constants.BROTLI_PARAM_MODE]: constants.BROTLI_MODE_TEXT,
+    [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY,
+    [constants.BROTLI_PARAM_SIZE_HINT]: bytes.length,
+  };
+  writeFileSync(join(out, `${name}.br`), brotliCompressSync(bytes, { params }));
+}
+
+writeCompressed('index.html', page);
+writeCompressed('sw.js', worker + '\n');
+writeCompressed('qr.js', readFileSync(join(here, 'node_modules', 'qrcode-generator', 'dist', 'qrcode.js')));
 for (const icon of ['icon.png', 'icon-192.png', 'icon-512.png', 'favicon.ico']) {
-  copyFileSync(join(here, 'icons', icon), join(out, icon));
+  writeFileSync(join(out, icon), readFileSync(join(here, 'icons', icon)));
 }

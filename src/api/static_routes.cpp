@@ -1,6 +1,7 @@
 // The page, the service worker, the icons and the QR library, and the identification route.
 #include <boost/json/object.hpp>
 
+#include "api/asset_encoding.hpp"
 #include "api/handlers.hpp"
 #include "api/web_assets.hpp"
 #include "http/reply.hpp"
@@ -35,13 +36,44 @@ std::string withKeyForCode(std::string_view rawQuery, std::string_view key) {
   return out;
 }
 
+// The built-in file `name`. Where compressed copies exist, the coding the client prefers,
+// with "Vary: Accept-Encoding". Every representation has its own entity tag, and a client that
+// holds it gets 304. Ranges are never served: these files are small.
 Task<void> sendAsset(Exchange& ex, std::string_view name) {
-  const auto bytes = webAsset(name);
-  if (!bytes) {
+  const auto plain = webAsset(name);
+  if (!plain) {
     co_await http::replyError(ex, 404, "404 page not found");
     co_return;
   }
-  co_await http::reply(ex, 200, *bytes);
+  const auto copy = [&](std::string_view suffix) {
+    return webAsset(std::string(name) + "." + std::string(suffix));
+  };
+  const AssetCodings offered{.br = copy("br").has_value(), .gzip = copy("gz").has_value()};
+  auto& h = ex.responseHeaders();
+  std::string_view bytes = plain->bytes;
+  std::string etag = "\"" + std::string(plain->digest);
+  if (offered.br || offered.gzip) {
+    h.set("Vary", "Accept-Encoding");
+    const auto coding = chooseCoding(ex.request().headers.value("Accept-Encoding"), offered);
+    if (coding != AssetCoding::identity) {
+      const auto names = codingNames(coding);
+      bytes = copy(names.suffix)->bytes;
+      etag += "-" + std::string(names.suffix);
+      h.set("Content-Encoding", names.header);
+    }
+  }
+  etag += '"';
+  h.set("ETag", etag);
+  const auto& method = ex.request().method;
+  if ((method == "GET" || method == "HEAD") &&
+      noneMatchHits(ex.request().headers.value("If-None-Match"), etag)) {
+    h.remove("Content-Type");
+    h.remove("Content-Encoding");
+    const auto ec = co_await ex.writeHead(304, std::nullopt);
+    if (!ec) co_await ex.finish();
+    co_return;
+  }
+  co_await http::reply(ex, 200, bytes);
 }
 
 }  // namespace
