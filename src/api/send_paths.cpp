@@ -107,7 +107,7 @@ Task<void> handleSendPaths(Context& ctx, Exchange& ex) {
   if (count > 0) {
     Balloon balloon{
         "Ravo",
-        std::to_string(count) + " dosya telefona gönderilmeye hazır. Telefonda Ravo'ı açın.",
+        std::to_string(count) + " dosya telefona gönderilmeye hazır. Telefonda Ravo'yu açın.",
         false};
     Desktop& desktop = ctx.desktop;
     auto call = [&desktop, balloon] { desktop.notify(balloon); };

@@ -55,7 +55,7 @@ TEST_F(PcRoutes, SendPathsWalksFoldersInNameOrder) {
   EXPECT_EQ(list[3].Mime, "");
   EXPECT_EQ(desktop_.calls(),
             std::vector<std::string>{
-                "notify Ravo|5 dosya telefona gönderilmeye hazır. Telefonda Ravo'ı açın."});
+                "notify Ravo|5 dosya telefona gönderilmeye hazır. Telefonda Ravo'yu açın."});
   EXPECT_EQ(act(handleSendPaths, "{\"paths\":[\"/no/such\"]}").body, "{\"n\":0,\"ok\":true}\n");
   EXPECT_EQ(act(handleSendPaths, "garbage").body, "{\"n\":0,\"ok\":true}\n");
   EXPECT_EQ(desktop_.calls().size(), 1u);

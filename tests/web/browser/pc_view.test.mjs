@@ -111,7 +111,7 @@ describe('PC view', { skip: skip || false }, () => {
     assert.match(await readQR(pc), new RegExp(`/\\?k=${newKey}&p=1$`));
 
     await phone.getByText('Eşleştirme anahtarı değişmiş. QR kodu yeniden okutun.').waitFor({ timeout: 30000 });
-    await phone.getByRole('heading', { name: "Ravo'a bağlanın" }).waitFor();
+    await phone.getByRole('heading', { name: "Ravo'ya bağlanın" }).waitFor();
     ravo.token = newKey;
   });
 });

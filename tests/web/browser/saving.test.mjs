@@ -107,7 +107,7 @@ describe('saving on the phone', { skip: skip || false }, () => {
 
     const fresh = await (await phoneContext(browser, 'Pixel 7')).newPage();
     await fresh.goto(`http://127.0.0.1:${ravo.port}/`);
-    await fresh.getByRole('heading', { name: "Ravo'a bağlanın" }).waitFor();
+    await fresh.getByRole('heading', { name: "Ravo'ya bağlanın" }).waitFor();
     assert.equal(await fresh.getByText('Eşleştirme anahtarı değişmiş.', { exact: false }).count(), 0);
   });
 });

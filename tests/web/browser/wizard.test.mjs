@@ -52,7 +52,7 @@ describe('pairing wizard', { skip: skip || false }, () => {
       await phone.getByText('Henüz güvenilmiyor.').waitFor({ timeout: 10000 });
 
       await phone.getByRole('button', { name: 'Şimdilik atla (Paylaş menüsü çalışmaz)' }).click();
-      await phone.getByRole('heading', { name: "Son adım: Ravo'ı yükle" }).waitFor();
+      await phone.getByRole('heading', { name: "Son adım: Ravo'yu yükle" }).waitFor();
       assert.equal(phone.url(), `http://ravo.local:${ravo.port}/?k=${ravo.token}&p=2`);
     } finally {
       await browser.close();

@@ -53,7 +53,7 @@ function statusCard() {
   return html`
     <section class="card">
       ${statusLine()}
-      ${state.offline ? html`<div class="banner bad">Ravo arka planda çalışmıyor. Masaüstündeki Ravo'ı yeniden açın.</div>` : ''}
+      ${state.offline ? html`<div class="banner bad">Ravo arka planda çalışmıyor. Masaüstündeki Ravo'yu yeniden açın.</div>` : ''}
       ${info && info.firewall === false
         ? html`<div class="banner warn inline-banner">
             <span>Güvenlik duvarı izni verilmedi; telefon bağlanamayabilir.</span>

@@ -13,7 +13,7 @@ function pairingScreen() {
   return html`
     <div class="pairing">
       <img src="/icon.png" alt="" class="app-icon">
-      <h1>Ravo'a bağlanın</h1>
+      <h1>Ravo'ya bağlanın</h1>
       <p>PC'de Ravo penceresini açın ve ekrandaki QR kodu telefonunuzun kamerasıyla okutun.</p>
       ${state.unauth && page.key
         ? html`<div class="box bad">Eşleştirme anahtarı değişmiş. QR kodu yeniden okutun.</div>`

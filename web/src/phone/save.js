@@ -115,7 +115,7 @@ export async function saveItem(item) {
       toast('Fotoğrafa uzun basıp "Fotoğraflar\'a Ekle" deyin', 4000);
     } else {
       window.open(fileURL(item, true), '_blank', 'noopener');
-      toast("Dosya Safari'de açıldı. Kaydettikten sonra Ravo'a geri dönün.", 4500);
+      toast("Dosya Safari'de açıldı. Kaydettikten sonra Ravo'ya geri dönün.", 4500);
     }
     markSeen([item.id]);
     render();

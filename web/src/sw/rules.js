@@ -39,6 +39,6 @@ export const offlinePage = `<!doctype html>
 button{font:inherit;padding:10px 16px;border-radius:10px;border:0;background:#0e9f8e;color:#fff}</style>
 </head><body>
 <h1>Ravo açılamadı</h1>
-<p>Bilgisayara bağlıyken Ravo'ı bir kez açın; sonra bağlı değilken de açılır.</p>
+<p>Bilgisayara bağlıyken Ravo'yu bir kez açın; sonra bağlı değilken de açılır.</p>
 <button onclick="location.reload()">Tekrar dene</button>
 </body></html>`;

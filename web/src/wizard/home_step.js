@@ -11,7 +11,7 @@ import { showWizard } from './wizard_page.js';
 
 function androidPart() {
   return html`
-    <button class="btn primary big" data-act="wizInstall" data-install ${hasInstallPrompt() ? '' : html`hidden`}>📲 Ravo'ı telefona yükle</button>
+    <button class="btn primary big" data-act="wizInstall" data-install ${hasInstallPrompt() ? '' : html`hidden`}>📲 Ravo'yu telefona yükle</button>
     <ol class="steps">
       <li>Yukarıdaki düğmeye basıp <b>Yükle</b> deyin.</li>
       <li>Düğme görünmüyorsa Chrome'un <b>⋮</b> menüsünden <b>Uygulamayı yükle</b>'yi seçin.</li>
@@ -33,7 +33,7 @@ export function homeScreenStep() {
   page.wizard = true;
   showWizard(html`
     <div class="wiz">
-      <h1>${page.android ? "Son adım: Ravo'ı yükle" : 'Son adım: ana ekrana ekle'}</h1>
+      <h1>${page.android ? "Son adım: Ravo'yu yükle" : 'Son adım: ana ekrana ekle'}</h1>
       ${page.secure ? html`<div class="box ok">🔒 Güvenli bağlantı hazır.</div>` : ''}
       <section class="card">${page.android ? androidPart() : iphonePart()}</section>
       <button class="btn plain wide" data-act="wizLeave">Ana ekrana eklemeden devam et</button>
