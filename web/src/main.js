@@ -6,11 +6,13 @@ import { captureInstallPrompt } from './core/install_prompt.js';
 import { loadSeen, restoreLocalCopy } from './core/local_copy.js';
 import { brokenThumbs, page, readFlags, seen, state } from './core/page.js';
 import { isPolling, poll, refresh } from './core/poll.js';
+import { installTabKeys } from './core/tabs.js';
 import { toast } from './core/toast.js';
 import { render, setView } from './core/view.js';
 import { installDropAndPaste } from './pc/drop_paste.js';
 import { installPCActions } from './pc/pc_actions.js';
-import { renderPC } from './pc/pc_view.js';
+import { renderPC, renderPCStatus } from './pc/pc_view.js';
+import { loadQrLibrary } from './pc/qr_code.js';
 import { installPhoneActions } from './phone/phone_actions.js';
 import { renderPhone } from './phone/phone_view.js';
 import { installTrustActions } from './wizard/trust_screen.js';
@@ -52,11 +54,13 @@ function start() {
     loadSeen().forEach((id) => seen.add(id));
   }
   installActions();
+  installTabKeys();
   if (page.isPC) {
     installPCActions();
     installDropAndPaste();
     watchBrokenThumbs();
-    setView(renderPC);
+    setView(renderPC, renderPCStatus);
+    loadQrLibrary(() => state.rendered && render());
   } else {
     installPhoneActions();
     installTrustActions();

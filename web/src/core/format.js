@@ -46,3 +46,19 @@ const htmlEntities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'
 export function escapeHtml(text) {
   return String(text ?? '').replace(/[&<>"']/g, (c) => htmlEntities[c]);
 }
+
+// A badge never grows past three characters.
+export function badgeText(n) {
+  return n > 99 ? '99+' : String(n);
+}
+
+// A long name is shortened in its middle so that its end stays readable: the tail (the last
+// few characters and the extension) never shrinks, the head ends in an ellipsis where the
+// row is too narrow ("Toplantı_kaydı_…_final.mp4").
+export function nameParts(name) {
+  const chars = Array.from(name || '');
+  const dot = chars.lastIndexOf('.');
+  const ext = dot > 0 && chars.length - dot <= 8 ? chars.length - dot : 0;
+  const tailLength = Math.min(chars.length, ext + 6);
+  return { head: chars.slice(0, chars.length - tailLength).join(''), tail: chars.slice(-tailLength).join('') };
+}

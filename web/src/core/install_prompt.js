@@ -1,11 +1,17 @@
 // Android Chrome's deferred install event, held for the install button of the home-screen step.
+// Markup marked data-install shows only while the event is held, data-no-install otherwise.
 let deferred = null;
+
+function showInstallParts() {
+  document.querySelectorAll('[data-install]').forEach((el) => (el.hidden = !deferred));
+  document.querySelectorAll('[data-no-install]').forEach((el) => (el.hidden = !!deferred));
+}
 
 export function captureInstallPrompt() {
   window.addEventListener('beforeinstallprompt', (event) => {
     event.preventDefault();
     deferred = event;
-    document.querySelectorAll('[data-install]').forEach((el) => (el.hidden = false));
+    showInstallParts();
   });
 }
 
@@ -17,7 +23,7 @@ export function hasInstallPrompt() {
 export async function useInstallPrompt() {
   const event = deferred;
   deferred = null;
-  document.querySelectorAll('[data-install]').forEach((el) => (el.hidden = true));
+  showInstallParts();
   if (!event) return false;
   event.prompt();
   const choice = await event.userChoice.catch(() => null);

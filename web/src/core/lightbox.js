@@ -1,21 +1,20 @@
 // Full-screen preview of a picture or video. On the phone an outgoing item can be saved from
-// here; in the PC view an incoming item can be opened.
+// here; in the PC view an incoming item can be opened. It holds the keyboard focus while open.
 import { fileURL } from './api.js';
+import { holdFocus } from './focus_trap.js';
 import { isImage, isVideo } from './format.js';
 import { html } from './html.js';
 
 let open = null;
+let releaseFocus = null;
 
 function close() {
   if (!open) return;
   open.querySelector('video')?.pause();
   open.remove();
   open = null;
-  document.removeEventListener('keydown', onKey);
-}
-
-function onKey(event) {
-  if (event.key === 'Escape') close();
+  releaseFocus?.();
+  releaseFocus = null;
 }
 
 function body(item) {
@@ -32,10 +31,11 @@ export function openLightbox(item, action = null) {
   open.className = 'lightbox';
   open.setAttribute('role', 'dialog');
   open.setAttribute('aria-modal', 'true');
+  open.setAttribute('aria-labelledby', 'lbName');
   open.innerHTML = String(html`
     <div class="lb-bar">
       <button class="lb-close" data-lb-close>✕ Kapat</button>
-      <span class="lb-name">${item.name}</span>
+      <h2 class="lb-name" id="lbName">${item.name}</h2>
       ${action ? html`<button class="btn primary" data-lb-action>${action.label}</button>` : ''}
     </div>
     <div class="lb-body">${body(item)}</div>`);
@@ -43,7 +43,7 @@ export function openLightbox(item, action = null) {
   const actionButton = open.querySelector('[data-lb-action]');
   if (actionButton) actionButton.addEventListener('click', () => action.run(actionButton));
   document.body.appendChild(open);
-  document.addEventListener('keydown', onKey);
+  releaseFocus = holdFocus(open, close);
 }
 
 export { close as closeLightbox };

@@ -5,7 +5,7 @@ import { retryDelay, stateTimeout } from './backoff.js';
 import { prefetchSmall } from './cached.js';
 import { saveLocalCopy } from './local_copy.js';
 import { page, state } from './page.js';
-import { render } from './view.js';
+import { render, renderTimes } from './view.js';
 
 const stateFields = ['v', 'items', 'pcClip', 'pcClipTime', 'phoneSeen', 'now', 'info', 'settings'];
 
@@ -75,6 +75,8 @@ function applyReply(data) {
       saveLocalCopy(state);
       prefetchSmall();
     }
+  } else {
+    renderTimes();
   }
 }
 
@@ -106,8 +108,9 @@ async function run(loop) {
   }
 }
 
+// Without a key every state request would be refused: the pairing screen waits for a scan.
 export function poll() {
-  if (running || page.wizard) return;
+  if (running || page.wizard || !page.key) return;
   const loop = new Loop();
   running = loop;
   run(loop).finally(() => {

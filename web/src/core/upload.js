@@ -1,6 +1,7 @@
 // Sends files one request at a time with a progress sheet. One file per request keeps a
 // failure or a cancel from losing the files already delivered.
 import { withK } from './api.js';
+import { holdFocus } from './focus_trap.js';
 import { fmtSize } from './format.js';
 import { html } from './html.js';
 import { page, state } from './page.js';
@@ -16,10 +17,11 @@ function openSheet(to) {
   const sheet = document.createElement('div');
   sheet.className = 'sheet-layer';
   sheet.innerHTML = String(html`
-    <div class="sheet" role="dialog" aria-modal="true">
-      <h3>${to === 'pc' ? "PC'ye gönderiliyor" : 'Telefona hazırlanıyor'}</h3>
+    <div class="sheet" role="dialog" aria-modal="true" aria-labelledby="sheetTitle">
+      <h3 id="sheetTitle">${to === 'pc' ? "PC'ye gönderiliyor" : 'Telefona hazırlanıyor'}</h3>
       <div class="sheet-file" data-file></div>
-      <div class="bar"><i data-bar></i></div>
+      <div class="bar" role="progressbar" aria-labelledby="sheetTitle" aria-valuemin="0" aria-valuemax="100"
+        aria-valuenow="0" data-progress><i data-bar></i></div>
       <div class="sheet-bytes" data-bytes></div>
       ${to === 'pc'
         ? html`<p class="sheet-note">Büyük videolarda ekranı kilitlemeyin; uygulamadan çıkarsanız aktarım durur.</p>`
@@ -28,15 +30,20 @@ function openSheet(to) {
     </div>`);
   document.body.appendChild(sheet);
   const el = (name) => sheet.querySelector(`[data-${name}]`);
+  // Escape means "İptal".
+  const releaseFocus = holdFocus(sheet, () => el('cancel').click());
   return {
     cancelButton: el('cancel'),
     show(index, count, name, share, sentBytes, total) {
+      const percent = (share * 100).toFixed(1);
       el('file').textContent = `${index + 1} / ${count} — ${name}`;
-      el('bar').style.width = `${(share * 100).toFixed(1)}%`;
+      el('bar').style.width = `${percent}%`;
+      el('progress').setAttribute('aria-valuenow', percent);
       el('bytes').textContent = `${fmtSize(sentBytes)} / ${fmtSize(total)}`;
     },
     close() {
       sheet.remove();
+      releaseFocus();
     },
   };
 }

@@ -2,8 +2,10 @@
 import { fileURL } from '../core/api.js';
 import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
 import { html } from '../core/html.js';
+import { filmIcon, gripIcon, textIcon } from '../core/icons.js';
+import { linkified } from '../core/linkify.js';
+import { nameMarkup } from '../core/name_markup.js';
 import { brokenThumbs } from '../core/page.js';
-import { filmIcon, textIcon } from '../core/icons.js';
 
 function thumb(item) {
   if (isImage(item) && !brokenThumbs.has(item.id)) {
@@ -18,7 +20,7 @@ function textRow(item) {
     <div class="row" data-key="${item.id}">
       <div class="thumb pencil">${textIcon}</div>
       <div class="meta">
-        <div class="text clamp3">${item.text}</div>
+        <div class="text clamp3">${linkified(item.text)}</div>
         <div class="sub">${fmtTime(item.time)}${item.src === 'shortcut' ? ' · kısayol' : ''}</div>
       </div>
       <div class="row-actions">
@@ -32,11 +34,11 @@ function fileRow(item) {
   const out = item.dir === 'out';
   const status = out ? (item.seen ? ' · ✓ telefona kaydedildi' : ' · telefonda bekliyor') : '';
   return html`
-    <div class="row file-row" data-key="${item.id}" draggable="true" data-drag="${item.id}"
-      title="Sürükleyip masaüstüne/klasöre bırakabilirsiniz">
-      <button class="thumb" data-act="pcThumb" data-id="${item.id}" aria-label="Aç">${thumb(item)}</button>
+    <div class="row file-row" data-key="${item.id}" draggable="true" data-drag="${item.id}" title="${item.name}">
+      <span class="grip" title="Sürükleyip masaüstüne/klasöre bırakabilirsiniz" aria-hidden="true">${gripIcon}</span>
+      <button class="thumb" data-act="pcThumb" data-id="${item.id}" aria-label="Aç: ${item.name}">${thumb(item)}</button>
       <div class="meta">
-        <div class="name">${item.name}</div>
+        ${nameMarkup(item.name)}
         <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${status}</div>
       </div>
       <div class="row-actions">

@@ -3,24 +3,28 @@ import { fmtTime } from '../core/format.js';
 import { html } from '../core/html.js';
 import { page, state } from '../core/page.js';
 import { chosenAddress, pairingAddress } from '../core/urls.js';
+import { autostartLabel, capabilities } from './capabilities.js';
 import { pcView, phoneConnected } from './pc_state.js';
 import { qrSvg } from './qr_code.js';
 
-const switches = [
-  ['autoClipToPC', 'Telefondan gelen metni PC panosuna otomatik koy'],
-  ['watchPCClip', "PC'de kopyaladığım metni telefon için hazır tut"],
-  ['notify', 'Bir şey gelince bildirim göster'],
-  ['autostart', 'Windows açılınca otomatik başlat'],
-];
+// The switches whose desktop feature this PC has.
+function switches(caps) {
+  return [
+    ['autoClipToPC', 'Telefondan gelen metni PC panosuna otomatik koy', true],
+    ['watchPCClip', "PC'de kopyaladığım metni telefon için hazır tut", caps.clipWatch],
+    ['notify', 'Bir şey gelince bildirim göster', caps.tray],
+    ['autostart', autostartLabel(caps.platform), caps.autostart],
+  ].filter(([, , present]) => present);
+}
 
-function statusLine() {
+// While the program cannot be reached, neither "bağlı" nor "bekleniyor" would be the truth.
+export function statusLine() {
+  if (state.offline) return html`<i class="dot"></i><b>Bağlantı yok</b>`;
   const on = phoneConnected(state.phoneSeen, state.now);
   return html`
-    <div class="status">
-      <i class="dot ${on ? 'ok' : ''}"></i>
-      <b>${on ? 'Telefon bağlı' : 'Telefon bekleniyor'}</b>
-      ${!on && state.phoneSeen ? html`<span class="mute small">son: ${fmtTime(state.phoneSeen, state.now)}</span>` : ''}
-    </div>`;
+    <i class="dot ${on ? 'ok' : ''}"></i>
+    <b>${on ? 'Telefon bağlı' : 'Telefon bekleniyor'}</b>
+    ${!on && state.phoneSeen ? html`<span class="mute small">son: ${fmtTime(state.phoneSeen, state.now)}</span>` : ''}`;
 }
 
 function qrBox() {
@@ -33,7 +37,7 @@ function qrBox() {
   }
   const address = pairingAddress(chosen.ip, state.info.port, page.key);
   const svg = qrSvg(address);
-  return html`<div class="qr-box" data-qr="${address}">${svg || ''}</div>`;
+  return html`<div class="qr-box ${state.offline ? 'dim' : ''}" data-qr="${address}">${svg || ''}</div>`;
 }
 
 function addressChooser() {
@@ -50,11 +54,12 @@ function addressChooser() {
 
 function statusCard() {
   const info = state.info;
+  const caps = capabilities(state.settings);
   return html`
     <section class="card">
-      ${statusLine()}
+      <div class="status" id="pcStatus" role="status">${statusLine()}</div>
       ${state.offline ? html`<div class="banner bad">Ravo arka planda çalışmıyor. Masaüstündeki Ravo'yu yeniden açın.</div>` : ''}
-      ${info && info.firewall === false
+      ${caps.firewall && info && info.firewall === false
         ? html`<div class="banner warn inline-banner">
             <span>Güvenlik duvarı izni verilmedi; telefon bağlanamayabilir.</span>
             <button class="btn small" data-act="firewall">İzin ver</button>
@@ -73,7 +78,7 @@ function settingsCard() {
   return html`
     <section class="card">
       <h2>Ayarlar</h2>
-      ${switches.map(([key, label]) => html`
+      ${switches(capabilities(state.settings)).map(([key, label]) => html`
         <label class="switch-row">
           <span>${label}</span>
           <input type="checkbox" role="switch" data-change="setting" data-setting="${key}" ${settings[key] ? html`checked` : ''}>
@@ -91,7 +96,7 @@ function clipCard() {
   return html`
     <section class="card">
       <h2>PC panosu → telefon</h2>
-      <div class="clip-text">${state.pcClip}</div>
+      <div class="clip-text" tabindex="0">${state.pcClip}</div>
       <p class="small mute">iPhone'da telefonun arkasına üç kez dokunun; Android'de uygulamada
         "Telefon panosuna kopyala"ya basın.</p>
     </section>`;
@@ -102,7 +107,7 @@ export function sideColumn() {
     <aside class="side">
       <div class="brand-block">
         <img src="/icon.png" alt="" class="app-icon small-icon">
-        <div><b class="brand">Ravo</b><div class="mute small">Telefon ⇄ PC kablosuz aktarım</div></div>
+        <div><h1 class="brand">Ravo</h1><div class="mute small">Telefon ⇄ PC kablosuz aktarım</div></div>
       </div>
       ${statusCard()}
       ${settingsCard()}

@@ -3,6 +3,8 @@ import { fileURL } from '../core/api.js';
 import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
 import { html } from '../core/html.js';
 import { filmIcon, textIcon } from '../core/icons.js';
+import { linkified } from '../core/linkify.js';
+import { nameMarkup } from '../core/name_markup.js';
 import { brokenThumbs, cached, seen } from '../core/page.js';
 import { isAvailable, isFresh, phoneView } from './phone_state.js';
 
@@ -20,7 +22,7 @@ function textRow(item) {
     <div class="row ${isFresh(item) ? 'fresh' : ''}" data-key="${item.id}">
       <div class="thumb pencil">${textIcon}</div>
       <div class="meta">
-        <div class="text clamp3">${item.text}</div>
+        <div class="text clamp3">${linkified(item.text)}</div>
         <div class="sub">${fmtTime(item.time)}</div>
       </div>
       <button class="btn ${out ? 'blue' : ''}" data-act="copyItem" data-id="${item.id}">Kopyala</button>
@@ -41,9 +43,9 @@ function fileRow(item) {
   const saved = out && (item.seen || seen.has(item.id));
   return html`
     <div class="row ${isFresh(item) ? 'fresh' : ''}" data-key="${item.id}">
-      <button class="thumb" data-act="preview" data-id="${item.id}" aria-label="Önizle">${thumb(item)}</button>
+      <button class="thumb" data-act="preview" data-id="${item.id}" aria-label="Önizle: ${item.name}">${thumb(item)}</button>
       <div class="meta">
-        <div class="name">${item.name}</div>
+        ${nameMarkup(item.name)}
         <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${saved ? ' · ✓ kaydedildi' : ''}${
           cached.has(item.id) ? ' · 📱 telefonda' : ''}</div>
       </div>

@@ -1,8 +1,9 @@
 // What the phone view's buttons do.
-import { copyText } from '../core/clipboard.js';
 import { onAction, onChange, onInput } from '../core/actions.js';
+import { fileURL } from '../core/api.js';
+import { copyText } from '../core/clipboard.js';
 import { openLightbox } from '../core/lightbox.js';
-import { state } from '../core/page.js';
+import { page, state } from '../core/page.js';
 import { refresh } from '../core/poll.js';
 import { markSeen } from '../core/seen.js';
 import { sendText } from '../core/send_text.js';
@@ -11,6 +12,7 @@ import { uploadFiles } from '../core/upload.js';
 import { render } from '../core/view.js';
 import { findItem, isAvailable, phoneView } from './phone_state.js';
 import { saveAction, saveAll, saveItem } from './save.js';
+import { isPdf } from './save_rules.js';
 
 function textBox() {
   return document.getElementById('phoneText');
@@ -78,6 +80,16 @@ export function installPhoneActions() {
     if (!item) return;
     if (!isAvailable(item)) {
       toast('Bu dosya telefonda kayıtlı değil.');
+      return;
+    }
+    // Safari shows a PDF in a tab of its own; Chrome on Android has no viewer and downloads it.
+    // Offline the tab would meet the service worker's page instead, so the preview stays.
+    if (isPdf(item) && page.android) {
+      saveItem(item);
+      return;
+    }
+    if (isPdf(item) && !state.offline) {
+      window.open(fileURL(item), '_blank', 'noopener');
       return;
     }
     openLightbox(item, saveAction(item));

@@ -1,6 +1,6 @@
 // The phone view: pairing screen, header with the connection pill, offline banner, the two
 // tabs and the bottom tab bar.
-import { fmtTime } from '../core/format.js';
+import { badgeText, fmtTime } from '../core/format.js';
 import { html } from '../core/html.js';
 import { patch } from '../core/morph.js';
 import { state, page } from '../core/page.js';
@@ -22,9 +22,8 @@ function pairingScreen() {
 }
 
 function pill() {
-  if (state.connecting) return html`<span class="pill"><i class="dot"></i>Bağlanıyor…</span>`;
-  if (state.offline) return html`<span class="pill off"><i class="dot"></i>Çevrimdışı</span>`;
-  return html`<span class="pill on"><i class="dot"></i>PC bağlı</span>`;
+  const [kind, text] = state.connecting ? ['', 'Bağlanıyor…'] : state.offline ? ['off', 'Çevrimdışı'] : ['on', 'PC bağlı'];
+  return html`<span class="pill ${kind}" role="status"><i class="dot"></i>${text}</span>`;
 }
 
 function offlineBanner() {
@@ -41,12 +40,17 @@ function offlineBanner() {
 
 function tabBar() {
   const fresh = state.items.filter(isFresh).length;
-  const tab = (name, icon, label, badge) => html`
-    <button class="tab ${phoneView.tab === name ? 'on' : ''}" data-act="phoneTab" data-tab="${name}">
-      <span class="tab-icon" aria-hidden="true">${icon}${badge ? html`<span class="badge">${badge}</span>` : ''}</span>
-      <span>${label}</span>
-    </button>`;
-  return html`<nav class="tabbar">${tab('home', '⇄', 'Aktarım', fresh)}${tab('setup', '⚙︎', 'Kurulum', 0)}</nav>`;
+  const tab = (name, icon, label, badge) => {
+    const on = phoneView.tab === name;
+    return html`
+      <button class="tab ${on ? 'on' : ''}" role="tab" id="phoneTab-${name}" aria-selected="${on}"
+        aria-controls="phonePanel" tabindex="${on ? 0 : -1}" data-act="phoneTab" data-tab="${name}">
+        <span class="tab-icon"><span class="tab-glyph" aria-hidden="true">${icon}</span>${
+          badge ? html`<span class="badge"><span class="sr-only">, yeni: </span>${badgeText(badge)}</span>` : ''}</span>
+        <span>${label}</span>
+      </button>`;
+  };
+  return html`<nav class="tabbar" role="tablist" aria-label="Bölümler">${tab('home', '⇄', 'Aktarım', fresh)}${tab('setup', '⚙︎', 'Kurulum', 0)}</nav>`;
 }
 
 function phoneMarkup() {
@@ -54,11 +58,12 @@ function phoneMarkup() {
   return html`
     <header class="top">
       <img src="/icon.png" alt="" class="top-icon">
-      <b class="brand">Ravo</b>
+      <h1 class="brand">Ravo</h1>
       ${pill()}
     </header>
     ${offlineBanner()}
-    <main class="content">${phoneView.tab === 'home' ? transferTab() : setupTab()}</main>
+    <main class="content" role="tabpanel" id="phonePanel" aria-labelledby="phoneTab-${phoneView.tab}">${
+      phoneView.tab === 'home' ? transferTab() : setupTab()}</main>
     ${tabBar()}`;
 }
 

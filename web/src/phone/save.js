@@ -9,6 +9,7 @@ import { markSeen } from '../core/seen.js';
 import { toast } from '../core/toast.js';
 import { render } from '../core/view.js';
 import { isAvailable, pendingFiles, phoneView } from './phone_state.js';
+import { isLarge } from './save_rules.js';
 
 const blobs = new Map();
 
@@ -94,6 +95,20 @@ async function androidDownload(item) {
   render();
 }
 
+// A download navigation to the attachment address: the browser streams it to its download
+// folder and shows the progress itself.
+export function downloadLarge(item) {
+  clickDownload(fileURL(item, true), item.name);
+  markSeen([item.id]);
+  render();
+}
+
+function largeToast() {
+  return page.android
+    ? 'Büyük dosya İndirilenler klasörüne kaydediliyor.'
+    : "Büyük dosya İndirilenler klasörüne kaydediliyor. Fotoğraflar'a eklemek için Dosyalar'da açıp paylaşın.";
+}
+
 function openDownloadWindow(item) {
   window.open(fileURL(item, true), '_blank', 'noopener');
   markSeen([item.id]);
@@ -102,6 +117,11 @@ function openDownloadWindow(item) {
 export async function saveItem(item) {
   if (!isAvailable(item)) {
     toast('Bu dosya telefonda kayıtlı değil. PC ile aynı ağa bağlanınca kaydedebilirsiniz.', 4500);
+    return;
+  }
+  if (isLarge(item)) {
+    downloadLarge(item);
+    toast(largeToast(), 5000);
     return;
   }
   if (page.android) {
@@ -155,10 +175,16 @@ export function saveAction(item) {
 }
 
 export async function saveAll() {
-  const files = pendingFiles();
+  const pending = pendingFiles();
+  if (pending.length === 0) return;
+  const large = pending.filter(isLarge);
+  const files = pending.filter((item) => !isLarge(item));
+  large.forEach((item, i) => setTimeout(() => downloadLarge(item), 600 * i));
+  if (large.length) toast(largeToast(), 5000);
   if (files.length === 0) return;
+  const later = 600 * large.length;
   if (page.android) {
-    files.forEach((item, i) => setTimeout(() => androidDownload(item), 600 * i));
+    files.forEach((item, i) => setTimeout(() => androidDownload(item), later + 600 * i));
     toast(`${files.length} dosya indiriliyor… Chrome izin isterse "İzin ver" deyin.`, 5000);
     return;
   }

@@ -14,7 +14,7 @@ function secureBox() {
     <div class="box warn">
       <b>Güvenli bağlantı kurulmadı.</b>
       Güvenli bağlantıyla ${enables} da çalışır:
-      <a href="/?p=1&amp;k=${encodeURIComponent(page.key)}" data-follow>kurulumu tamamlayın</a>.
+      <a class="text-link" href="/?p=1&amp;k=${encodeURIComponent(page.key)}" data-follow>kurulumu tamamlayın</a>.
     </div>`;
 }
 

@@ -1,16 +1,23 @@
 // The "Aktarım" tab: send files and text, take the PC clipboard, list what the PC offers.
-import { fmtTime } from '../core/format.js';
+import { badgeText, fmtTime } from '../core/format.js';
 import { html } from '../core/html.js';
 import { uploadIcon } from '../core/icons.js';
 import { page, state } from '../core/page.js';
 import { phoneRow } from './item_rows.js';
 import { isFresh, pendingFiles, phoneView } from './phone_state.js';
+import { isLarge } from './save_rules.js';
+
+// Large files go to the download folder, not the share sheet; the label says so beforehand.
+export function saveAllLabel(pending) {
+  const large = pending.filter(isLarge).length;
+  return large ? `Tümünü kaydet (${pending.length}, ${large} büyük)` : `Tümünü kaydet (${pending.length})`;
+}
 
 function sendCard() {
   return html`
     <section class="card">
-      <h2>Metin gönder</h2>
-      <textarea id="phoneText" data-keep data-input="phoneDraft" rows="3"
+      <h2 id="phoneTextTitle">Metin gönder</h2>
+      <textarea id="phoneText" data-keep data-input="phoneDraft" rows="3" aria-labelledby="phoneTextTitle"
         placeholder="Buraya yazın ya da basılı tutup Yapıştır deyin…">${phoneView.draft}</textarea>
       <div class="actions">
         ${page.secure ? html`<button class="btn" data-act="sendClipboard">📋 Panomdakini gönder</button>` : ''}
@@ -24,7 +31,7 @@ function pcClipCard() {
   return html`
     <section class="card">
       <div class="card-head"><h2>PC'de son kopyalanan</h2><span class="mute small">${fmtTime(state.pcClipTime)}</span></div>
-      <div class="clip-text">${state.pcClip}</div>
+      <div class="clip-text" tabindex="0">${state.pcClip}</div>
       <button class="btn primary wide" data-act="copyPcClip">Telefon panosuna kopyala</button>
     </section>`;
 }
@@ -42,7 +49,7 @@ export function transferTab() {
   const outgoing = state.items.filter((it) => it.dir === 'out');
   const incoming = state.items.filter((it) => it.dir === 'in');
   const fresh = outgoing.filter(isFresh).length;
-  const pending = pendingFiles().length;
+  const pending = pendingFiles();
   return html`
     <button class="big-send" data-act="pickFiles">
       <span class="big-icon">${uploadIcon}</span>
@@ -52,11 +59,11 @@ export function transferTab() {
     ${sendCard()}
     ${pcClipCard()}
     <div class="list-head">
-      <h2>PC'den gelenler ${fresh ? html`<span class="badge">${fresh}</span>` : ''}</h2>
-      ${pending > 1
+      <h2>PC'den gelenler ${fresh ? html`<span class="badge"><span class="sr-only">yeni: </span>${badgeText(fresh)}</span>` : ''}</h2>
+      ${pending.length > 1
         ? html`<button class="btn primary small" data-act="saveAll" ${phoneView.saveAllLabel ? html`disabled` : ''}>${
           phoneView.saveAllLabel ||
-          (phoneView.ready.has('*all') ? 'Hazır — kaydetmek için dokun' : `Tümünü kaydet (${pending})`)}</button>`
+          (phoneView.ready.has('*all') ? 'Hazır — kaydetmek için dokun' : saveAllLabel(pending))}</button>`
         : ''}
     </div>
     ${outgoing.length

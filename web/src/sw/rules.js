@@ -34,9 +34,11 @@ export function keysToTrim(keys) {
 export const offlinePage = `<!doctype html>
 <html lang="tr"><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="color-scheme" content="light dark">
 <title>Ravo</title>
-<style>body{font:16px/1.5 system-ui,-apple-system,sans-serif;padding:24px;margin:0}
-button{font:inherit;padding:10px 16px;border-radius:10px;border:0;background:#0e9f8e;color:#fff}</style>
+<style>body{font:16px/1.5 system-ui,-apple-system,sans-serif;padding:24px;margin:0;background:#f4f5f7;color:#14171c}
+button{font:inherit;min-height:44px;padding:10px 16px;border-radius:10px;border:0;background:#0b7a6d;color:#fff}
+@media (prefers-color-scheme:dark){body{background:#0f1115;color:#e8eaee}button{background:#14b8a6;color:#0f1115}}</style>
 </head><body>
 <h1>Ravo açılamadı</h1>
 <p>Bilgisayara bağlıyken Ravo'yu bir kez açın; sonra bağlı değilken de açılır.</p>

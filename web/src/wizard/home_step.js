@@ -9,12 +9,17 @@ import { toast } from '../core/toast.js';
 import { render } from '../core/view.js';
 import { showWizard } from './wizard_page.js';
 
+// The steps name the install button only while Chrome offers it; otherwise its menu.
 function androidPart() {
+  const held = hasInstallPrompt();
+  const onlyWith = held ? '' : html`hidden`;
+  const onlyWithout = held ? html`hidden` : '';
   return html`
-    <button class="btn primary big" data-act="wizInstall" data-install ${hasInstallPrompt() ? '' : html`hidden`}>📲 Ravo'yu telefona yükle</button>
+    <button class="btn primary big" data-act="wizInstall" data-install ${onlyWith}>📲 Ravo'yu telefona yükle</button>
     <ol class="steps">
-      <li>Yukarıdaki düğmeye basıp <b>Yükle</b> deyin.</li>
-      <li>Düğme görünmüyorsa Chrome'un <b>⋮</b> menüsünden <b>Uygulamayı yükle</b>'yi seçin.</li>
+      <li data-install ${onlyWith}>Yukarıdaki düğmeye basıp <b>Yükle</b> deyin.</li>
+      <li data-no-install ${onlyWithout}>Chrome'un sağ üstteki <b>⋮</b> menüsünü açıp <b>Ana ekrana ekle</b>'ye
+        (bazı sürümlerde <b>Uygulamayı yükle</b>) dokunun ve <b>Yükle</b> deyin.</li>
       <li>Ravo bundan sonra ana ekranda ve paylaş menüsünde görünür.</li>
     </ol>`;
 }
