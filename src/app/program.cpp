@@ -82,7 +82,8 @@ int runProgram(const std::vector<std::string>& args) {
 
   ConfigStore configStore(appDataDir(), downloadsDir());
   const auto exe = exePath();
-  const DesktopSetup setup{configStore, exe, api::webAsset("favicon.ico").value_or("")};
+  const auto icon = api::webAsset("favicon.ico");
+  const DesktopSetup setup{configStore, exe, icon ? icon->bytes : std::string_view()};
 
   if (mode == "--firewall") return makeDesktop(setup)->addFirewallRules();
 

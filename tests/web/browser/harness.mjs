@@ -240,3 +240,97 @@ export async function readQR(page) {
 }
 
 export const sampleImage = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'web', 'icons', 'icon-512.png'));
+
+const axeSource = (() => {
+  try {
+    return readFileSync(webRequire.resolve('axe-core/axe.min.js'), 'utf8');
+  } catch {
+    return '';
+  }
+})();
+
+// The serious and critical accessibility violations axe-core finds on the page as it is now,
+// as "rule: element" lines (empty when clean).
+export async function axeViolations(page) {
+  if (!axeSource) throw new Error('axe-core missing: run npm ci in web/');
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ content: axeSource });
+  const violations = await page.evaluate(async () => (await window.axe.run(document)).violations);
+  return violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')} ${n.failureSummary?.split('\n')[1] ?? ''}`));
+}
+
+// Contrast ratio of each element's text against what lies behind it, from the computed
+// colours: translucent backgrounds are laid over their parents', and a gradient counts with
+// its worst stop. Returns [{ selector, text, ratio, large }].
+export async function contrastRatios(page, selectors) {
+  return page.evaluate((list) => {
+    const parse = (c) => {
+      const m = c.match(/rgba?\(([^)]+)\)/);
+      if (!m) return null;
+      const [r, g, b, a = 1] = m[1].split(/[ ,/]+/).filter(Boolean).map(Number);
+      return { r, g, b, a };
+    };
+    const over = (top, below) => ({
+      r: top.r * top.a + below.r * (1 - top.a),
+      g: top.g * top.a + below.g * (1 - top.a),
+      b: top.b * top.a + below.b * (1 - top.a),
+      a: 1,
+    });
+    const luminance = ({ r, g, b }) => {
+      const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const ratio = (x, y) => {
+      const [hi, lo] = [luminance(x), luminance(y)].sort((p, q) => q - p);
+      return (hi + 0.05) / (lo + 0.05);
+    };
+    // The stack of backgrounds from the element up to the page; gradients give their stops.
+    const backgrounds = (el) => {
+      const layers = [];
+      for (let node = el; node; node = node.parentElement) {
+        const style = getComputedStyle(node);
+        const stops = style.backgroundImage.match(/rgba?\([^)]+\)/g);
+        if (stops) return { layers, stops: stops.map(parse) };
+        const colour = parse(style.backgroundColor);
+        if (colour && colour.a > 0) {
+          layers.push(colour);
+          if (colour.a === 1) return { layers, stops: [] };
+        }
+      }
+      return { layers, stops: [{ r: 255, g: 255, b: 255, a: 1 }] };
+    };
+    const results = [];
+    for (const selector of list) {
+      for (const el of document.querySelectorAll(selector)) {
+        if (!el.getClientRects().length || !el.textContent.trim()) continue;
+        const style = getComputedStyle(el);
+        const { layers, stops } = backgrounds(el);
+        const bases = stops.length ? stops : [layers.pop()];
+        const worst = Math.min(
+          ...bases.map((base) => {
+            const behind = layers.reduceRight((acc, layer) => over(layer, acc), base);
+            return ratio(over(parse(style.color), behind), behind);
+          }),
+        );
+        const size = parseFloat(style.fontSize);
+        const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+        results.push({ selector, text: el.textContent.trim().slice(0, 40), ratio: Math.round(worst * 100) / 100, large });
+      }
+    }
+    return results;
+  }, selectors);
+}
+
+// Answers the page's state requests with `doc` (merged over the real reply), to show what a
+// PC with other desktop features or a long history looks like.
+export async function serveState(page, edit) {
+  await page.route('**/api/state?**', async (route) => {
+    try {
+      const real = await route.fetch();
+      await route.fulfill({ response: real, json: edit(await real.json()) });
+    } catch {
+      // the page closed while its request waited
+    }
+  });
+}

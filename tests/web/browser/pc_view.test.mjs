@@ -78,7 +78,7 @@ describe('PC view', { skip: skip || false }, () => {
   });
 
   test("dragging one of the page's own rows neither highlights nor uploads", async () => {
-    await pc.getByRole('button', { name: /^Telefona gönderilenler/ }).click();
+    await pc.getByRole('tab', { name: /^Telefona gönderilenler/ }).click();
     const before = (await ravo.state()).items.length;
     const result = await pc.evaluate(() => {
       const row = document.querySelector('[data-drag]');

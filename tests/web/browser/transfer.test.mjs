@@ -60,7 +60,7 @@ describe('transfers between phone and PC view', { skip: skip || false }, () => {
     assert.ok(sheetLines.includes("PC'ye gönderiliyor|2 / 2 — tatil.png"), sheetLines.join('\n'));
     assert.equal(await phone.locator('.sheet-layer').count(), 0);
 
-    await pc.getByRole('button', { name: 'Telefondan gelenler (2)' }).waitFor();
+    await pc.getByRole('tab', { name: 'Telefondan gelenler (2)' }).waitFor();
     await pc.locator('.row .name', { hasText: 'not defteri.txt' }).waitFor();
     await pc.locator('.row .name', { hasText: 'tatil.png' }).waitFor();
     assert.equal(await pc.evaluate(() => window.__sameDocument), true);

@@ -46,7 +46,7 @@ function tabBar() {
       <button class="tab ${on ? 'on' : ''}" role="tab" id="phoneTab-${name}" aria-selected="${on}"
         aria-controls="phonePanel" tabindex="${on ? 0 : -1}" data-act="phoneTab" data-tab="${name}">
         <span class="tab-icon"><span class="tab-glyph" aria-hidden="true">${icon}</span>${
-          badge ? html`<span class="badge"><span class="sr-only">, yeni: </span>${badgeText(badge)}</span>` : ''}</span>
+          badge ? html`<span class="sr-only">, yeni: </span><span class="badge">${badgeText(badge)}</span>` : ''}</span>
         <span>${label}</span>
       </button>`;
   };

@@ -59,7 +59,7 @@ export function transferTab() {
     ${sendCard()}
     ${pcClipCard()}
     <div class="list-head">
-      <h2>PC'den gelenler ${fresh ? html`<span class="badge"><span class="sr-only">yeni: </span>${badgeText(fresh)}</span>` : ''}</h2>
+      <h2>PC'den gelenler ${fresh ? html`<span class="sr-only">yeni: </span><span class="badge">${badgeText(fresh)}</span>` : ''}</h2>
       ${pending.length > 1
         ? html`<button class="btn primary small" data-act="saveAll" ${phoneView.saveAllLabel ? html`disabled` : ''}>${
           phoneView.saveAllLabel ||
