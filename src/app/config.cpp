@@ -1,14 +1,13 @@
 #include "app/config.hpp"
 
 #include <boost/json/value.hpp>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <limits>
-#include <optional>
 
 #include "platform/durable_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "util/json.hpp"
+#include "util/log.hpp"
 #include "util/token.hpp"
 
 namespace ravo {
@@ -43,14 +42,6 @@ void takeInt(const json::object& object, std::string_view key, int& field) {
   }
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
-
 }  // namespace
 
 std::string encodeConfig(const Config& config) {
@@ -76,10 +67,14 @@ std::string encodeConfig(const Config& config) {
   return out;
 }
 
-Config decodeConfig(std::string_view text) {
+bool usablePort(int port) {
+  return port >= 1 && port <= 65534;
+}
+
+std::optional<Config> decodeConfig(std::string_view text) {
   Config config;
   const std::optional<json::value> parsed = parseJson(text);
-  if (!parsed || !parsed->is_object()) return config;
+  if (!parsed || !parsed->is_object()) return std::nullopt;
   const json::object& object = parsed->get_object();
   takeString(object, "token", config.Token);
   takeInt(object, "port", config.Port);
@@ -99,11 +94,30 @@ ConfigStore::ConfigStore(std::filesystem::path dataDir, std::filesystem::path do
 
 void ConfigStore::load() {
   createFolders(dataDir_);
-  const std::optional<std::string> text = readFile(configPath());
-  Config config = text ? decodeConfig(*text) : Config{};
+  const WholeFile file = readWholeFile(configPath(), kLockedPatience);
+  std::optional<Config> decoded;
+  if (file.state == WholeFile::State::read) {
+    decoded = decodeConfig(file.bytes);
+    if (!decoded) {
+      std::error_code ec;
+      const auto kept =
+          keepAside(configPath(), KeepAside::move, std::time(nullptr), kKeptBadFiles, ec);
+      logLine("config.json is not readable JSON; " +
+              (ec ? "it could not be kept aside: " + ec.message()
+                  : "it is kept as " + utf8FromPath(kept.filename())) +
+              ". The defaults hold with a new access key: phones must pair again");
+    }
+  } else if (file.state == WholeFile::State::unreadable) {
+    logLine("config.json cannot be read (" + file.error.message() +
+            "): the defaults hold and the file is not written in this run");
+    std::lock_guard saving(saveMutex_);
+    mayWrite_ = false;
+  }
+  Config config = decoded.value_or(Config{});
 
   if (config.Token.empty()) config.Token = randToken(12);
-  if (config.Port == 0) config.Port = Config{}.Port;
+  // Outside the range, the port or the HTTPS port next to it would wrap or not exist.
+  if (!usablePort(config.Port)) config.Port = Config{}.Port;
   if (config.Host.empty()) config.Host = Config{}.Host;
   if (config.SaveDir.empty()) config.SaveDir = utf8FromPath(downloadsDir_ / "Ravo");
 
@@ -120,8 +134,12 @@ void ConfigStore::load() {
 bool ConfigStore::save() {
   // The copy is taken inside the save lock, so the last save to finish writes the newest record.
   std::lock_guard saving(saveMutex_);
+  if (!mayWrite_) return false;
   const std::string bytes = encodeConfig(get());
-  return !replaceFileDurably(configPath(), bytes, std::filesystem::perms(0600));
+  const std::error_code ec = replaceFileDurably(configPath(), bytes, std::filesystem::perms(0600));
+  if (ec && !saveFailing_) logLine("config.json could not be written: " + ec.message());
+  saveFailing_ = static_cast<bool>(ec);
+  return !ec;
 }
 
 Config ConfigStore::get() const {

@@ -1,10 +1,12 @@
 #pragma once
 // The persisted settings ("config.json" in the data folder) and the lock that guards the fields
 // that change while the program runs.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,19 +29,29 @@ struct Config {
 std::string encodeConfig(const Config& config);
 
 // Decodes `text` over the defaults: case-insensitive keys, unknown keys ignored, a wrong-typed
-// value leaves only that field at its default, malformed JSON leaves everything at the defaults.
-Config decodeConfig(std::string_view text);
+// value leaves only that field at its default. Nullopt when `text` is not a JSON object.
+std::optional<Config> decodeConfig(std::string_view text);
+
+// The ports the program can listen on: the port and the next one (HTTPS) must both exist.
+bool usablePort(int port);
 
 class ConfigStore {
  public:
   // Where "config.json" lives and how the empty SaveDir is completed.
   ConfigStore(std::filesystem::path dataDir, std::filesystem::path downloadsDir);
 
-  // Reads the file, completes empty values, creates the save folders and writes the file back.
+  static constexpr std::chrono::seconds kLockedPatience{2};
+  static constexpr int kKeptBadFiles = 3;
+
+  // Reads the file, completes empty or unusable values, creates the save folders and writes the
+  // file back. A file that is not a JSON object is kept aside ("config.json.bad-<time>") and the
+  // defaults with a new key hold; a file that cannot be read within kLockedPatience leaves the
+  // defaults in memory and is never written in this run.
   void load();
 
   // Writes the current record through a temporary file and a rename (mode 0600). Returns false
-  // when the new file could not be written; the previous file is then untouched.
+  // when the new file could not be written (logged once until a save succeeds again); the
+  // previous file is then untouched.
   bool save();
 
   // A consistent copy of the record.
@@ -55,7 +67,9 @@ class ConfigStore {
   std::filesystem::path dataDir_;
   std::filesystem::path downloadsDir_;
   mutable std::mutex mutex_;  // guards config_
-  std::mutex saveMutex_;      // keeps two saves from writing at once
+  std::mutex saveMutex_;      // keeps two saves from writing at once; guards the two below
+  bool mayWrite_ = true;      // false when the file could not be read at start
+  bool saveFailing_ = false;
   Config config_;
 };
 

@@ -1,5 +1,15 @@
 #include "platform/durable_file.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/local_time.hpp"
+#include "platform/new_file.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -88,6 +98,29 @@ void syncFolder(const std::filesystem::path& folder) {
 
 #endif
 
+std::error_code readAll(const std::filesystem::path& path, std::string& bytes) {
+#ifdef _WIN32
+  std::FILE* file = ::_wfopen(path.c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+  if (!file) return {errno, std::generic_category()};
+  char chunk[64 * 1024];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+  const std::error_code ec =
+      std::ferror(file) ? std::error_code(errno, std::generic_category()) : std::error_code{};
+  std::fclose(file);
+  return ec;
+}
+
+// Orders kept copies by their stamp, then by the number that separates copies of one second.
+std::pair<std::string, int> keptOrder(const std::string& name, std::size_t prefixLength) {
+  constexpr std::size_t kStamp = 15;  // yyyyMMdd-HHmmss
+  const std::string stamp = name.substr(prefixLength, kStamp);
+  const std::string rest = name.substr(std::min(name.size(), prefixLength + kStamp));
+  return {stamp, rest.size() > 1 ? std::atoi(rest.c_str() + 1) : 1};
+}
+
 }  // namespace
 
 std::error_code replaceFileDurably(const std::filesystem::path& path, std::string_view bytes,
@@ -108,6 +141,67 @@ std::error_code replaceFileDurably(const std::filesystem::path& path, std::strin
   }
   syncFolder(path.parent_path());
   return {};
+}
+
+WholeFile readWholeFile(const std::filesystem::path& path, std::chrono::milliseconds patience) {
+  constexpr auto kPause = std::chrono::milliseconds(100);
+  const auto end = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return WholeFile{};
+    WholeFile out{WholeFile::State::read, {}, readAll(path, out.bytes)};
+    if (!out.error) return out;
+    out.state = WholeFile::State::unreadable;
+    if (std::chrono::steady_clock::now() >= end) return out;
+    std::this_thread::sleep_for(kPause);
+  }
+}
+
+std::filesystem::path keepAside(const std::filesystem::path& path, KeepAside how, std::time_t when,
+                                int keep, std::error_code& ec) {
+  const std::tm t = localTime(when);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  const std::string prefix = path.filename().string() + ".bad-";
+  const std::filesystem::path folder = path.parent_path();
+  std::vector<std::string> keptNames;
+  std::error_code listError;
+  for (std::filesystem::directory_iterator it(folder, listError), end; !listError && it != end;
+       it.increment(listError)) {
+    std::string name = it->path().filename().string();
+    if (name.starts_with(prefix)) keptNames.push_back(std::move(name));
+  }
+  // A later copy of the same second gets a higher number, so that it sorts as the newer one.
+  int n = 1;
+  for (const auto& name : keptNames) {
+    const auto order = keptOrder(name, prefix.size());
+    if (order.first == stamp) n = std::max(n, order.second + 1);
+  }
+  std::filesystem::path kept;
+  for (int attempts = 0; attempts < 100; ++attempts, ++n) {
+    std::string name = prefix + stamp;
+    if (n > 1) name += "-" + std::to_string(n);
+    kept = folder / name;
+    if (how == KeepAside::move) {
+      ec = renameNoReplace(path, kept);
+    } else {
+      std::filesystem::copy_file(path, kept, ec);
+    }
+    if (ec != std::errc::file_exists) break;
+  }
+  if (ec) return {};
+
+  keptNames.push_back(kept.filename().string());
+  std::sort(keptNames.begin(), keptNames.end(), [&](const auto& a, const auto& b) {
+    return keptOrder(a, prefix.size()) > keptOrder(b, prefix.size());
+  });
+  for (std::size_t i = static_cast<std::size_t>(std::max(keep, 1)); i < keptNames.size(); ++i) {
+    std::error_code ignored;
+    std::filesystem::remove(folder / keptNames[i], ignored);
+  }
+  return kept;
 }
 
 std::error_code createFolders(const std::filesystem::path& folder) {

@@ -1,12 +1,16 @@
 #include "store/history_store.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+
+#include <boost/json/parse.hpp>
+#include <ctime>
 
 #include "platform/durable_file.hpp"
+#include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
+#include "store/part_file.hpp"
 #include "util/json.hpp"
+#include "util/log.hpp"
 #include "util/token.hpp"
 #include "util/utf8_text.hpp"
 
@@ -21,10 +25,21 @@ bool ownsFile(const Item& item) {
   return item.Kind == "file" && !item.Ref && item.Dir == "out";
 }
 
-void deleteOwnedFile(const Item& item) {
+// Under the store lock, only renames (a change of metadata): the file leaves its name at once,
+// so that an upload given the freed name before the deletion is never the one deleted.
+void moveAsideForDeletion(const Item& item, std::vector<std::filesystem::path>& doomed) {
   if (!ownsFile(item)) return;
-  std::error_code ignored;
-  std::filesystem::remove(pathFromUtf8(item.Path), ignored);
+  const std::filesystem::path path = pathFromUtf8(item.Path);
+  std::filesystem::path aside = newPartPath(path.parent_path());
+  if (!renameNoReplace(path, aside)) doomed.push_back(std::move(aside));
+}
+
+// Outside the store lock.
+void deleteFiles(const std::vector<std::filesystem::path>& doomed) {
+  for (const auto& path : doomed) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
 }
 
 bool fileStillThere(const std::string& path) {
@@ -33,38 +48,88 @@ bool fileStillThere(const std::string& path) {
   return !ec && std::filesystem::exists(status);
 }
 
-std::optional<std::vector<std::shared_ptr<Item>>> decodeItems(std::string_view text) {
-  const std::optional<json::value> parsed = parseJson(text);
-  if (!parsed) return std::nullopt;
+struct DecodedItems {
+  std::optional<std::vector<std::shared_ptr<Item>>> items;  // nullopt: not a stored history
+  bool repaired = false;  // a name or text held bytes that are not UTF-8
+};
+
+// Names and texts become valid UTF-8; a path is kept byte for byte, so its file is still found
+// (clients never see paths).
+bool repairItem(Item& item) {
+  bool repaired = false;
+  for (std::string* field :
+       {&item.ID, &item.Kind, &item.Dir, &item.Name, &item.Mime, &item.Text, &item.Src}) {
+    if (isValidUtf8(*field)) continue;
+    *field = repairUtf8(*field);
+    repaired = true;
+  }
+  return repaired;
+}
+
+DecodedItems decodeItems(std::string_view text) {
+  // Bytes that are not UTF-8 are let through here and repaired per field below.
+  boost::json::parse_options lenient;
+  lenient.allow_invalid_utf8 = true;
+  boost::system::error_code ec;
+  const json::value parsed = json::parse(text, ec, {}, lenient);
+  DecodedItems out;
+  if (ec) return out;
   std::vector<std::shared_ptr<Item>> items;
-  if (parsed->is_null()) return items;
-  if (!parsed->is_array()) return std::nullopt;
-  for (const json::value& element : parsed->get_array()) {
+  if (parsed.is_null()) {
+    out.items = std::move(items);
+    return out;
+  }
+  if (!parsed.is_array()) return out;
+  for (const json::value& element : parsed.get_array()) {
     std::optional<Item> item = itemFromDiskJson(element);
-    if (!item) return std::nullopt;
+    if (!item) return out;
+    out.repaired = repairItem(*item) || out.repaired;
     items.push_back(std::make_shared<Item>(std::move(*item)));
   }
-  return items;
+  out.items = std::move(items);
+  return out;
 }
 
 }  // namespace
 
 HistoryStore::HistoryStore(std::filesystem::path dataDir, std::unique_ptr<DelayedCall> writeTimer,
-                           std::chrono::milliseconds writeDelay)
-    : dataDir_(std::move(dataDir)), writeDelay_(writeDelay), writeTimer_(std::move(writeTimer)) {}
+                           HistoryWriteTiming timing)
+    : dataDir_(std::move(dataDir)),
+      timing_(std::move(timing)),
+      writeTimer_(std::move(writeTimer)) {}
 
 void HistoryStore::loadItems() {
-  std::ifstream in(itemsPath(), std::ios::binary);
-  if (!in) return;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return;
-  std::optional<std::vector<std::shared_ptr<Item>>> decoded = decodeItems(text);
-  if (!decoded) return;
-  std::erase_if(*decoded, [](const auto& item) {
+  const WholeFile file = readWholeFile(itemsPath(), kLockedPatience);
+  if (file.state == WholeFile::State::missing) return;
+  if (file.state == WholeFile::State::unreadable) {
+    logLine("items.json cannot be read (" + file.error.message() +
+            "): the history starts empty and the file is not written in this run");
+    std::lock_guard writing(persistMutex_);
+    mayWrite_ = false;
+    return;
+  }
+  DecodedItems decoded = decodeItems(file.bytes);
+  if (!decoded.items || decoded.repaired) {
+    // Moved when nothing can be used; copied when repaired, so that "items.json" stays until
+    // the repaired history replaces it.
+    std::error_code ec;
+    const auto kept = keepAside(itemsPath(), decoded.items ? KeepAside::copy : KeepAside::move,
+                                std::time(nullptr), kKeptBadFiles, ec);
+    const std::string where = ec ? "could not be kept aside: " + ec.message()
+                                 : "is kept as " + utf8FromPath(kept.filename());
+    logLine(decoded.items
+                ? "items.json held text that is not UTF-8 and was repaired; the original " + where
+                : "items.json is unreadable and the history starts empty; the file " + where);
+    if (!decoded.items) return;
+  }
+  std::erase_if(*decoded.items, [](const auto& item) {
     return item->Kind == "file" && !fileStillThere(item->Path);
   });
-  std::lock_guard lock(mutex_);
-  items_ = std::move(*decoded);
+  {
+    std::lock_guard lock(mutex_);
+    items_ = std::move(*decoded.items);
+  }
+  if (decoded.repaired) persist();
 }
 
 void HistoryStore::addItem(const std::shared_ptr<Item>& item) {
@@ -100,23 +165,31 @@ std::shared_ptr<const Item> HistoryStore::findItem(std::string_view id) const {
 }
 
 void HistoryStore::deleteItem(std::string_view id) {
-  std::lock_guard lock(mutex_);
-  const auto it =
-      std::find_if(items_.begin(), items_.end(), [id](const auto& item) { return item->ID == id; });
-  if (it == items_.end()) return;
-  deleteOwnedFile(**it);
-  items_.erase(it);
-  changedLocked();
+  std::vector<std::filesystem::path> doomed;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(items_.begin(), items_.end(),
+                                 [id](const auto& item) { return item->ID == id; });
+    if (it == items_.end()) return;
+    moveAsideForDeletion(**it, doomed);
+    items_.erase(it);
+    changedLocked();
+  }
+  deleteFiles(doomed);
 }
 
 void HistoryStore::clearItems(std::string_view dir) {
-  std::lock_guard lock(mutex_);
-  std::erase_if(items_, [dir](const auto& item) {
-    if (!dir.empty() && item->Dir != dir) return false;
-    deleteOwnedFile(*item);
-    return true;
-  });
-  changedLocked();
+  std::vector<std::filesystem::path> doomed;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(items_, [dir, &doomed](const auto& item) {
+      if (!dir.empty() && item->Dir != dir) return false;
+      moveAsideForDeletion(*item, doomed);
+      return true;
+    });
+    changedLocked();
+  }
+  deleteFiles(doomed);
 }
 
 HistoryStore::Snapshot HistoryStore::snapshot() const {
@@ -145,20 +218,31 @@ void HistoryStore::changedLocked() {
   ++version_;
   signal_->fire();
   signal_ = std::make_shared<ChangeSignal>();
-  if (writeTimer_) writeTimer_->schedule(writeDelay_, [this] { persist(); });
+  if (!writeTimer_) return;
+  const auto now = timing_.now();
+  if (!firstUnwritten_) firstUnwritten_ = now;
+  const auto latest = *firstUnwritten_ + timing_.longest;
+  const auto delay = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(latest - now),
+                                std::chrono::milliseconds(0), timing_.delay);
+  writeTimer_->schedule(delay, [this] { persist(); });
 }
 
 void HistoryStore::persist() {
   // Held across the copy too, so that a later run never writes an older copy.
   std::lock_guard writing(persistMutex_);
+  if (!mayWrite_) return;
   json::array stored;
   {
     std::lock_guard lock(mutex_);
     stored.reserve(items_.size());
     for (const auto& item : items_) stored.push_back(itemDiskJson(*item));
+    firstUnwritten_.reset();
   }
   // A failed write keeps the previous file; the next change writes again.
-  replaceFileDurably(itemsPath(), encodeJson(stored), std::filesystem::perms(0600));
+  const std::error_code ec =
+      replaceFileDurably(itemsPath(), encodeJson(stored), std::filesystem::perms(0600));
+  if (ec && !writeFailing_) logLine("items.json could not be written: " + ec.message());
+  writeFailing_ = static_cast<bool>(ec);
 }
 
 }  // namespace ravo

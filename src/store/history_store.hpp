@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,14 @@
 
 namespace ravo {
 
+// When "items.json" is written: `delay` after the last change, but never later than `longest`
+// after the first change not yet written, so that a steady stream of changes is written too.
+struct HistoryWriteTiming {
+  std::chrono::milliseconds delay{700};
+  std::chrono::milliseconds longest{3000};
+  std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+};
+
 struct PCClip {
   std::string text;
   std::int64_t time = 0;
@@ -23,14 +33,21 @@ struct PCClip {
 
 class HistoryStore {
  public:
-  static constexpr std::chrono::milliseconds kWriteDelay{700};
+  // How long a locked "items.json" is tried again at start.
+  static constexpr std::chrono::seconds kLockedPatience{2};
+  // Copies of unreadable history files kept aside.
+  static constexpr int kKeptBadFiles = 3;
 
-  // `writeTimer` runs the delayed write after each change; without one (nullptr) the history is
+  // `writeTimer` runs the delayed write after changes; without one (nullptr) the history is
   // written only by persist().
   HistoryStore(std::filesystem::path dataDir, std::unique_ptr<DelayedCall> writeTimer,
-               std::chrono::milliseconds writeDelay = kWriteDelay);
+               HistoryWriteTiming timing = {});
 
   // At start, before any listener: reads "items.json", dropping file items whose file is gone.
+  // Names and texts with bytes that are not UTF-8 are repaired (paths stay as they are, so the
+  // files are still found), the original kept aside. A file that does not parse is moved aside
+  // and the history starts empty; one that cannot be read starts an empty history that is not
+  // written in this run, so the file is never replaced.
   void loadItems();
 
   // Fills ID and Time when empty; a text equal to the newest text of its direction is merged.
@@ -49,7 +66,8 @@ class HistoryStore {
 
   void setPCClip(std::string text);
 
-  // Writes "items.json" now (through "items.json.tmp"); runs never overlap.
+  // Writes "items.json" now (through "items.json.tmp"); runs never overlap. A failure is logged
+  // once until a write succeeds again; the next change tries again.
   void persist();
 
   // Access for the parts that work under the store lock directly (the access check, the state,
@@ -79,7 +97,7 @@ class HistoryStore {
   void changedLocked();
 
   std::filesystem::path dataDir_;
-  std::chrono::milliseconds writeDelay_;
+  HistoryWriteTiming timing_;
 
   mutable std::mutex mutex_;                  // the store lock
   std::vector<std::shared_ptr<Item>> items_;  // oldest first
@@ -87,8 +105,11 @@ class HistoryStore {
   std::shared_ptr<ChangeSignal> signal_ = std::make_shared<ChangeSignal>();
   PCClip pcClip_;
   std::int64_t phoneSeen_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> firstUnwritten_;
 
-  std::mutex persistMutex_;  // one write of the file at a time
+  std::mutex persistMutex_;  // one write of the file at a time; guards the two below
+  bool mayWrite_ = true;     // false when the file could not be read at start
+  bool writeFailing_ = false;
 
   // Last, so that it goes first: no delayed write can start on a store being torn down.
   std::unique_ptr<DelayedCall> writeTimer_;

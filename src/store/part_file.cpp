@@ -18,10 +18,14 @@ std::mutex& namingLock() {
 
 }  // namespace
 
+std::filesystem::path newPartPath(const std::filesystem::path& folder) {
+  return folder / (std::string(kPartPrefix) + randToken(12));
+}
+
 std::FILE* createPartFile(const std::filesystem::path& folder, std::filesystem::path& path,
                           std::error_code& ec) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path = folder / (std::string(kPartPrefix) + randToken(12));
+    path = newPartPath(folder);
     if (std::FILE* file = createNewFile(path, ec, {.hidden = true})) return file;
     if (ec != std::errc::file_exists) break;
   }

@@ -13,6 +13,9 @@
 
 namespace ravo {
 
+// A fresh temporary name in `folder`; nothing is created.
+std::filesystem::path newPartPath(const std::filesystem::path& folder);
+
 // Creates ".ravo-part-<random>" exclusively in `folder` (hidden on Windows), open for reading
 // and writing; null with `ec` set on failure.
 std::FILE* createPartFile(const std::filesystem::path& folder, std::filesystem::path& path,

@@ -50,7 +50,7 @@ TEST(ConfigFile, ExactBytes) {
             "  \"sendToDone\": \"\",\n"
             "  \"firstRunDone\": true\n"
             "}");
-  const Config back = decodeConfig(encodeConfig(config));
+  const Config back = decodeConfig(encodeConfig(config)).value();
   EXPECT_EQ(encodeConfig(back), encodeConfig(config));
 }
 
@@ -68,19 +68,18 @@ TEST(ConfigFile, DecodingTakesWhatItCanAndLeavesTheRest) {
       {R"({"port": 8775.5, "host": 7})", 8775, "ravo", true},
       {R"({"port": 1e3})", 8775, "ravo", true},
       {R"({"port": 4294967296, "notify": "no"})", 8775, "ravo", true},
-      {R"({"port": -5, "host": null})", -5, "ravo", true},  // no range check
-      {R"({"port": 9000, "host": "pc1",)", 8775, "ravo", true},
-      {R"([{"port": 9000}])", 8775, "ravo", true},
-      {"", 8775, "ravo", true},
+      {R"({"port": -5, "host": null})", -5, "ravo", true},  // the range is checked at load
   };
   for (const Case& c : cases) {
-    const Config config = decodeConfig(c.file);
+    const Config config = decodeConfig(c.file).value();
     EXPECT_EQ(config.Port, c.port) << c.file;
     EXPECT_EQ(config.Host, c.host) << c.file;
     EXPECT_EQ(config.Notify, c.notify) << c.file;
     EXPECT_TRUE(config.AutoClipToPC) << c.file;
     EXPECT_TRUE(config.Token.empty()) << c.file;
   }
+  for (const char* notAnObject : {R"({"port": 9000, "host": "pc1",)", R"([{"port": 9000}])", ""})
+    EXPECT_FALSE(decodeConfig(notAnObject)) << notAnObject;
 }
 
 class ConfigStoreTest : public ::testing::Test {
@@ -136,9 +135,43 @@ TEST_F(ConfigStoreTest, LoadingCompletesEmptyValuesAndKeepsTheRest) {
   // The file is rewritten normalised: ten keys, the unknown one dropped.
   EXPECT_EQ(readText(dataDir() / "config.json"), encodeConfig(config));
 
-  config = loadWith(R"({"token": "mykey", "port": 9000,)");
+  // A port that it or the HTTPS port next to it cannot use is treated as missing.
+  for (const char* port : {"70000", "65535", "-5", "0"}) {
+    const std::string file = std::string(R"({"token": "k", "port": )") + port + "}";
+    EXPECT_EQ(loadWith(file.c_str()).Port, 8775) << port;
+  }
+  EXPECT_EQ(loadWith(R"({"token": "k", "port": 65534})").Port, 65534);
+  EXPECT_EQ(loadWith(R"({"token": "k", "port": 1})").Port, 1);
+}
+
+std::vector<std::string> keptAside(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("config.json.bad-")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(ConfigStoreTest, ABrokenFileIsKeptAsideAndALockedOneNeverReplaced) {
+  const char* broken = R"({"token": "mykey", "port": 9000,)";
+  Config config = loadWith(broken);
   EXPECT_TRUE(isKey(config.Token)) << "a broken file gives a new key";
   EXPECT_EQ(config.Port, 8775);
+  const auto kept = keptAside(dataDir());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readText(dataDir() / kept[0]), broken);
+  EXPECT_EQ(readText(dataDir() / "config.json"), encodeConfig(config));
+
+  // A file that cannot be read (here a folder in its place) is not written over.
+  std::filesystem::remove(dataDir() / "config.json");
+  std::filesystem::create_directory(dataDir() / "config.json");
+  ConfigStore locked(dataDir(), downloads());
+  locked.load();
+  EXPECT_TRUE(isKey(locked.get().Token));
+  EXPECT_FALSE(locked.save());
+  EXPECT_TRUE(std::filesystem::is_directory(dataDir() / "config.json"));
+  EXPECT_EQ(keptAside(dataDir()).size(), 1u);
 }
 
 TEST_F(ConfigStoreTest, FailedSaveKeepsTheOldFile) {
@@ -152,7 +185,7 @@ TEST_F(ConfigStoreTest, FailedSaveKeepsTheOldFile) {
 
   std::filesystem::remove(dataDir() / "config.json.tmp");
   EXPECT_TRUE(store.save());
-  EXPECT_EQ(decodeConfig(readText(store.configPath())).Token, "replaced");
+  EXPECT_EQ(decodeConfig(readText(store.configPath()))->Token, "replaced");
 }
 
 TEST_F(ConfigStoreTest, ConcurrentSavesLeaveTheLatestRecord) {

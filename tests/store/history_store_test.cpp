@@ -5,6 +5,7 @@
 
 #include "support/temp_folder.hpp"
 #include "util/json.hpp"
+#include "util/log.hpp"
 
 namespace ravo {
 namespace {
@@ -188,6 +189,10 @@ TEST_F(HistoryStoreTest, DeleteRemovesOnlyTheProgramsOwnCopies) {
   EXPECT_TRUE(std::filesystem::exists(received));
   EXPECT_TRUE(std::filesystem::exists(usersOwn));
   EXPECT_TRUE(listing().empty());
+  // Deleting renames first and removes after: no temporary name is left.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(data.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
 
   // A file that cannot be deleted (already gone) still loses its item.
   auto gone = file("out", data.path() / "gone.txt");
@@ -242,7 +247,7 @@ TEST_F(HistoryStoreTest, PCClipDropsTrailingNulsAndChangesOnlyOnNewText) {
 TEST_F(HistoryStoreTest, BurstOfChangesGivesOneDelayedWrite) {
   for (int i = 0; i < 5; ++i) store.addItem(text("in", std::to_string(i)));
   EXPECT_EQ(timer.schedules, 5);
-  EXPECT_EQ(timer.lastDelay, HistoryStore::kWriteDelay);
+  EXPECT_EQ(timer.lastDelay, HistoryWriteTiming{}.delay);
   EXPECT_FALSE(std::filesystem::exists(store.itemsPath()));
 
   timer.runPending();
@@ -250,6 +255,31 @@ TEST_F(HistoryStoreTest, BurstOfChangesGivesOneDelayedWrite) {
   ASSERT_TRUE(stored && stored->is_array());
   EXPECT_EQ(stored->get_array().size(), 5u);
   EXPECT_EQ(stored->get_array()[4].at("text"), "4");
+}
+
+TEST_F(HistoryStoreTest, ASteadyStreamOfChangesIsWrittenWithinTheLongestDelay) {
+  using namespace std::chrono_literals;
+  auto now = std::chrono::steady_clock::time_point{};
+  ManualTimer steady;
+  HistoryStore timed{data.path(), std::make_unique<ManualDelayedCall>(steady),
+                     HistoryWriteTiming{700ms, 3000ms, [&now] { return now; }}};
+  // A photo every 300 ms: each change would postpone a plain 700 ms delay for ever.
+  std::vector<std::chrono::milliseconds> delays;
+  for (int i = 0; i < 12; ++i) {
+    timed.addItem(text("in", std::to_string(i)));
+    delays.push_back(steady.lastDelay);
+    now += 300ms;
+  }
+  // Changes at 0, 300, ... 3300 ms: the write is due at 3000 ms at the latest.
+  EXPECT_EQ(delays[0], 700ms);
+  EXPECT_EQ(delays[8], 600ms);  // at 2400 ms
+  EXPECT_EQ(delays[9], 300ms);  // at 2700 ms
+  EXPECT_EQ(delays[10], 0ms);   // at 3000 ms
+  EXPECT_EQ(delays[11], 0ms);   // late: still at once
+  // Once written, the next change starts a new period.
+  steady.runPending();
+  timed.addItem(text("in", "after"));
+  EXPECT_EQ(steady.lastDelay, 700ms);
 }
 
 TEST_F(HistoryStoreTest, PersistWritesCompactOldestFirstWithPrivateMode) {
@@ -269,6 +299,33 @@ TEST_F(HistoryStoreTest, PersistWritesCompactOldestFirstWithPrivateMode) {
   ASSERT_EQ(::stat(store.itemsPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(std::filesystem::exists(data.path() / "items.json.tmp"));
+}
+
+TEST_F(HistoryStoreTest, AFailedWriteIsLoggedOnceAndTheNextChangeTriesAgain) {
+  TempFolder logs;
+  ASSERT_TRUE(openLogFile(logs / "ravo.log"));
+  auto lines = [&] {
+    const std::string log = readText(logs / "ravo.log");
+    return std::count(log.begin(), log.end(), '\n');
+  };
+  // A folder in the way of the temporary file, one that is not removed with it.
+  const auto blocker = data / "items.json.tmp" / "x";
+  writeText(blocker, "");
+  for (int i = 0; i < 3; ++i) {
+    store.addItem(text("in", std::to_string(i)));
+    timer.runPending();
+  }
+  EXPECT_EQ(lines(), 1);
+  EXPECT_FALSE(std::filesystem::exists(store.itemsPath()));
+
+  std::filesystem::remove_all(data / "items.json.tmp");
+  store.addItem(text("in", "next"));
+  timer.runPending();
+  EXPECT_EQ(parseJson(readText(store.itemsPath()))->as_array().size(), 4u);
+  writeText(blocker, "");
+  store.addItem(text("in", "failing again"));
+  timer.runPending();
+  EXPECT_EQ(lines(), 2);
 }
 
 TEST_F(HistoryStoreTest, LoadDropsVanishedFilesAndKeepsTexts) {
@@ -296,7 +353,17 @@ TEST_F(HistoryStoreTest, LoadDropsVanishedFilesAndKeepsTexts) {
   EXPECT_NE(readText(loaded.itemsPath()).find("vanished.bin"), std::string::npos);
 }
 
-TEST_F(HistoryStoreTest, UnreadableHistoryGivesAnEmptyList) {
+std::vector<std::string> keptAside(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("items.json.bad-")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HistoryStoreTest, AnUnparsableHistoryIsKeptAsideNeverOverwritten) {
   const char* broken[] = {
       "[{\"id\":\"a\",\"kind\":\"text\"",  // cut off
       "{\"id\":\"a\"}",                    // not a list
@@ -304,16 +371,65 @@ TEST_F(HistoryStoreTest, UnreadableHistoryGivesAnEmptyList) {
       "[1]",
       "",
   };
+  int n = 0;
   for (const char* contents : broken) {
+    SCOPED_TRACE(contents);
     writeText(store.itemsPath(), contents);
     HistoryStore loaded{data.path(), nullptr};
     loaded.loadItems();
-    EXPECT_TRUE(loaded.snapshot().items.empty()) << contents;
+    EXPECT_TRUE(loaded.snapshot().items.empty());
+    EXPECT_FALSE(std::filesystem::exists(loaded.itemsPath()));
+    const auto kept = keptAside(data.path());
+    ASSERT_EQ(kept.size(), std::min(++n, 3));  // the three newest are kept
+    EXPECT_EQ(readText(data.path() / kept.back()), contents);
+    loaded.addItem(text("in", "new"));
+    loaded.persist();
+    EXPECT_EQ(readText(data.path() / kept.back()), contents);
   }
   std::filesystem::remove(store.itemsPath());
   HistoryStore missing{data.path(), nullptr};
   missing.loadItems();
   EXPECT_TRUE(missing.snapshot().items.empty());
+}
+
+TEST_F(HistoryStoreTest, BytesThatAreNotUtf8AreRepairedAtLoad) {
+  // As an older version wrote them: raw Latin-1 in a name, a text and a path.
+  const auto file = data.path() / "caf\xe9.txt";
+  writeText(file, "x");
+  const std::string stored =
+      "[{\"id\":\"f\",\"kind\":\"file\",\"dir\":\"in\",\"name\":\"caf\xe9.txt\","
+      "\"path\":\"" +
+      file.string() +
+      "\",\"time\":1},"
+      "{\"id\":\"t\",\"kind\":\"text\",\"dir\":\"in\",\"text\":\"\xfc\",\"time\":2}]";
+  writeText(store.itemsPath(), stored);
+  HistoryStore loaded{data.path(), nullptr};
+  loaded.loadItems();
+  const auto snap = loaded.snapshot();
+  ASSERT_EQ(snap.items.size(), 2u);
+  EXPECT_EQ(snap.items[0].Text, "\ufffd");
+  EXPECT_EQ(snap.items[1].Name, "caf\ufffd.txt");
+  EXPECT_EQ(snap.items[1].Path, file.string());  // byte for byte: the file is still found
+  ASSERT_EQ(keptAside(data.path()).size(), 1u);
+  EXPECT_EQ(readText(data.path() / keptAside(data.path())[0]), stored);
+  // The repaired history is written at once, and the next start needs no repair.
+  HistoryStore again{data.path(), nullptr};
+  again.loadItems();
+  EXPECT_EQ(again.snapshot().items.size(), 2u);
+  EXPECT_EQ(keptAside(data.path()).size(), 1u);
+}
+
+TEST_F(HistoryStoreTest, AHistoryThatCannotBeReadIsNotReplaced) {
+  // A folder where the file should be cannot be read, like a file a scanner holds.
+  std::filesystem::create_directory(store.itemsPath());
+  HistoryStore locked{data.path(), nullptr};
+  locked.loadItems();
+  EXPECT_TRUE(locked.snapshot().items.empty());
+  locked.addItem(text("in", "new"));
+  locked.persist();
+  EXPECT_TRUE(std::filesystem::is_directory(locked.itemsPath()));
+  EXPECT_FALSE(std::filesystem::exists(data.path() / "items.json.tmp"));
+  EXPECT_TRUE(keptAside(data.path()).empty());
 }
 
 }  // namespace
