@@ -1,12 +1,14 @@
 #pragma once
 // Desktop calls that may block (the firewall request waits up to a minute for the elevation
 // prompt; clipboard and shell calls can stall) run on a small pool of their own, so that the
-// connection's executor keeps serving other requests. The coroutine resumes on its own executor.
+// connection's executor keeps serving other requests. The coroutine resumes on its own executor;
+// an exception thrown by the call is thrown there, at the co_await, as if the call ran in place.
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <exception>
 #include <type_traits>
 
 namespace ravo::api {
@@ -17,17 +19,19 @@ boost::asio::thread_pool& blockingCallPool();
 // expression twice.
 template <class R>
 struct CompletionOf {
-  using type = void(R);
+  using type = void(std::exception_ptr, R);
 };
 template <>
 struct CompletionOf<void> {
-  using type = void();
+  using type = void(std::exception_ptr);
 };
 
 template <class F>
 auto offThread(F call) {
   namespace asio = boost::asio;
   using R = std::invoke_result_t<F>;
+  static_assert(std::is_void_v<R> || std::is_default_constructible_v<R>,
+                "a failed call completes with an empty result next to its exception");
   return asio::async_initiate<const asio::use_awaitable_t<>, typename CompletionOf<R>::type>(
       [](auto handler, F call) {
         // Keeps the caller's executor busy while the call runs elsewhere.
@@ -35,12 +39,26 @@ auto offThread(F call) {
         asio::post(blockingCallPool(), [handler = std::move(handler), call = std::move(call),
                                         work = std::move(work)]() mutable {
           auto home = work.get_executor();
+          std::exception_ptr failure;
           if constexpr (std::is_void_v<R>) {
-            call();
-            asio::post(home, [handler = std::move(handler)]() mutable { std::move(handler)(); });
+            try {
+              call();
+            } catch (...) {
+              failure = std::current_exception();
+            }
+            asio::post(home, [handler = std::move(handler), failure]() mutable {
+              std::move(handler)(failure);
+            });
           } else {
-            asio::post(home, [handler = std::move(handler), result = call()]() mutable {
-              std::move(handler)(std::move(result));
+            R result{};
+            try {
+              result = call();
+            } catch (...) {
+              failure = std::current_exception();
+            }
+            asio::post(home, [handler = std::move(handler), failure,
+                              result = std::move(result)]() mutable {
+              std::move(handler)(failure, std::move(result));
             });
           }
         });
