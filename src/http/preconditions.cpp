@@ -1,5 +1,6 @@
 #include "http/preconditions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -91,6 +92,8 @@ bool looksLikeEntityTag(std::string_view v) {
 }  // namespace
 
 std::string formatHttpDate(std::int64_t t) {
+  // The form has four year digits; the clamp also keeps the arithmetic below far from overflow.
+  t = std::clamp(t, kFirstHttpDate, kLastHttpDate);
   std::int64_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
   const std::int64_t secs = t - days * 86400;
   const auto weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday

@@ -10,7 +10,12 @@
 
 namespace ravo::http {
 
-// "Sun, 06 Nov 1994 08:49:37 GMT".
+// The first and last second the HTTP date form can show: 0000-01-01 and 9999-12-31.
+constexpr std::int64_t kFirstHttpDate = -62167219200;
+constexpr std::int64_t kLastHttpDate = 253402300799;
+
+// "Sun, 06 Nov 1994 08:49:37 GMT". Times outside the form's years are shown as its first or
+// last second.
 std::string formatHttpDate(std::int64_t unixSeconds);
 
 // IMF-fixdate, the obsolete RFC 850 form and asctime; nullopt for anything else.

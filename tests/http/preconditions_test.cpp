@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace ravo::http {
 namespace {
 
@@ -23,6 +25,20 @@ TEST(HttpDate, FormatsAndParsesTheThreeForms) {
   for (std::int64_t t : {std::int64_t{951782400}, std::int64_t{4102444799}, kT}) {
     EXPECT_EQ(parseHttpDate(formatHttpDate(t)), t);
   }
+}
+
+// File times come from file systems and clients that know no calendar limits: millisecond
+// counts taken for seconds reach far past 2^53.
+TEST(HttpDate, TimesOutsideTheFormsYearsShowTheNearestBound) {
+  EXPECT_EQ(formatHttpDate(kFirstHttpDate), "Sat, 01 Jan 0000 00:00:00 GMT");
+  EXPECT_EQ(formatHttpDate(kLastHttpDate), "Fri, 31 Dec 9999 23:59:59 GMT");
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  for (std::int64_t t : {kMin, kMin + 1, -(std::int64_t{1} << 53) * 1000, kFirstHttpDate - 1})
+    EXPECT_EQ(formatHttpDate(t), formatHttpDate(kFirstHttpDate)) << t;
+  for (std::int64_t t : {kMax, (std::int64_t{1} << 53) * 1000, kLastHttpDate + 1})
+    EXPECT_EQ(formatHttpDate(t), formatHttpDate(kLastHttpDate)) << t;
+  EXPECT_EQ(parseHttpDate(formatHttpDate(kFirstHttpDate)), kFirstHttpDate);
 }
 
 TEST(Preconditions, EvaluatedInTheOrderOfRfc9110) {
