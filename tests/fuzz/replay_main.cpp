@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
   std::size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path arg = argv[i];
+    if (!std::filesystem::exists(arg)) {
+      std::fprintf(stderr, "%s: no such input\n", argv[i]);
+      return 1;
+    }
     if (!std::filesystem::is_directory(arg)) {
       replay(arg);
       ++count;
