@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building (and with --test, testing) Ravo needs on Debian 12, skipping what is
-# already there. Runs unattended as root; uses sudo otherwise.
+# Installs what building (and with --test, testing; with --fuzz, fuzzing) Ravo needs on Debian 12,
+# skipping what is already there. Runs unattended as root; uses sudo otherwise.
 set -euo pipefail
 
 build_packages=(
@@ -14,9 +14,12 @@ test_packages=(
   nghttp2-client bind9-dnsutils avahi-daemon avahi-utils dbus libplist-utils
   chromium zbar-tools
 )
+# clang 14 with its libFuzzer and sanitizer runtimes.
+fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then packages+=("${test_packages[@]}"); fi
+if [[ "${1:-}" == "--fuzz" ]]; then packages+=("${fuzz_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

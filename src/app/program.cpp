@@ -20,6 +20,7 @@
 #include "http/spawn_failure.hpp"
 #include "http/type_table.hpp"
 #include "net/mdns_responder.hpp"
+#include "platform/exit_now.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "platform/utf8_path.hpp"
@@ -153,9 +154,8 @@ int runProgram(const std::vector<std::string>& args) {
 
   const auto exitProgram = [&store] {
     store.persist();
-    std::fflush(nullptr);
     // Threads still serve requests: end here rather than unwind under them.
-    std::_Exit(0);
+    exitNow(0);
   };
   desktop.runTray(exitProgram);
   exitProgram();

@@ -27,6 +27,7 @@ namespace {
 using ClientStream = ssl::stream<asio::local::stream_protocol::socket>;
 constexpr std::string_view kPreface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
 
+// The TLS set-up shared by all runs; each run makes a full handshake (most of its time).
 struct Contexts {
   test::TestCertificate certificate;
   ssl::context server{ssl::context::tls_server};

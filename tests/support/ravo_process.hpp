@@ -2,8 +2,9 @@
 // The real program, started for a test with its own data, home and save folders, and curl as
 // the client. Tests that use it run inside a network namespace of their own (see
 // tests/integration/in_netns.sh), where 10.213.7.2 is a second loopback address that stands
-// for the phone.
+// for the phone. A sanitizer report on the standard error of any copy fails the test.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,7 +89,14 @@ class RavoProcess {
     writeText(dataDir() / "config.json", config + "}");
     std::filesystem::create_directories(root_ / "home");
   }
-  ~RavoProcess() { stop(); }
+  ~RavoProcess() {
+    stop();
+    for (const auto& name : launched_) {
+      const std::string text = errors(name);
+      if (const auto at = sanitizerReport(text))
+        ADD_FAILURE() << "sanitizer report from " << name << ":\n" << text.substr(*at, 4000);
+    }
+  }
 
   std::filesystem::path dataDir() const { return root_ / "appdata" / "Ravo"; }
   std::filesystem::path saveDir() const { return root_ / "save"; }
@@ -159,7 +169,21 @@ class RavoProcess {
   int port = 0;
 
  private:
+  // Where a sanitizer's report begins in `text`, if it holds one.
+  static std::optional<std::size_t> sanitizerReport(std::string_view text) {
+    for (std::string_view marker :
+         {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+          "ThreadSanitizer: reported", "runtime error: ", "SUMMARY: UndefinedBehaviorSanitizer"}) {
+      const auto at = text.find(marker);
+      if (at == std::string_view::npos) continue;
+      const auto lineStart = text.rfind('\n', at);
+      return lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    }
+    return std::nullopt;
+  }
+
   pid_t launch(const std::vector<std::string>& args, std::string_view name) {
+    launched_.emplace(name);
     std::vector<std::string> argv{std::string(RAVO_BINARY_DIR) + "/src/app/ravo"};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string home = (root_ / "home").string();
@@ -172,6 +196,7 @@ class RavoProcess {
   TempFolder folder_;
   std::filesystem::path root_;
   pid_t pid_ = -1;
+  std::set<std::string> launched_;  // the names whose output files exist
 };
 
 }  // namespace ravo::test
