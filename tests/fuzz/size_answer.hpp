@@ -18,7 +18,8 @@ inline boost::asio::awaitable<void> sizeAnswer(http::Exchange& ex) {
   }
   const std::string body = std::to_string(total);
   if (ex.request().path == "/chunked") {
-    if (!co_await ex.writeHead(200, std::nullopt)) co_await ex.writeBody(body);
+    const http::error_code ec = co_await ex.writeHead(200, std::nullopt);
+    if (!ec) co_await ex.writeBody(body);
     co_await ex.finish();
   } else {
     co_await http::reply(ex, 200, body);
