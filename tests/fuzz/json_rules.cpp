@@ -37,8 +37,11 @@ const std::filesystem::path& scratch() {
 }
 
 void checkConfig(std::string_view text) {
-  const std::string once = encodeConfig(decodeConfig(text));
-  fuzz::check(encodeConfig(decodeConfig(once)) == once, "configuration survives a save", once);
+  const std::optional<Config> decoded = decodeConfig(text);
+  if (!decoded) return;
+  const std::string once = encodeConfig(*decoded);
+  const std::optional<Config> again = decodeConfig(once);
+  fuzz::check(again && encodeConfig(*again) == once, "configuration survives a save", once);
 }
 
 void checkHistory(const HistoryStore& store) {
