@@ -16,10 +16,12 @@ test_packages=(
 )
 # clang 14 with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
+package_packages=(dpkg-dev lintian appstream desktop-file-utils)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then packages+=("${test_packages[@]}"); fi
 if [[ "${1:-}" == "--fuzz" ]]; then packages+=("${fuzz_packages[@]}"); fi
+if [[ "${1:-}" == "--package" ]]; then packages+=("${package_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

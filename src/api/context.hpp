@@ -43,6 +43,8 @@ struct Context {
   // Written to the data folder at start; "/api/ping?c=" proves that this instance holds it.
   std::string instanceSecret{};
   OnceCodes onceCodes{};  // the PC view's one-time codes
+  // The program's Exit path ("/api/quit"); set before the listeners serve.
+  std::function<void()> quit{};
 };
 
 }  // namespace ravo::api

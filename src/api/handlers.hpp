@@ -37,5 +37,6 @@ Task<void> handleOpenFolder(Context& ctx, Exchange& ex);
 Task<void> handleFirewall(Context& ctx, Exchange& ex);
 Task<void> handleNewToken(Context& ctx, Exchange& ex);
 Task<void> handleOnceCode(Context& ctx, Exchange& ex);
+Task<void> handleQuit(Context& ctx, Exchange& ex);
 
 }  // namespace ravo::api

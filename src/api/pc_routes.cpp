@@ -1,5 +1,5 @@
 // The PC view's own routes: settings, the incoming folder, the firewall request, a new key, a
-// one-time code for opening the PC view.
+// one-time code for opening the PC view, and the Exit path for "ravo --quit".
 #include <boost/json/object.hpp>
 
 #include "api/handlers.hpp"
@@ -95,6 +95,12 @@ Task<void> handleOnceCode(Context& ctx, Exchange& ex) {
   boost::json::object reply;
   reply["code"] = ctx.onceCodes.issue();
   co_await http::jsonOut(ex, reply);
+}
+
+Task<void> handleQuit(Context& ctx, Exchange& ex) {
+  co_await http::jsonOut(ex, okJson());
+  // After the reply: the caller waits for the process to end, not for an answer.
+  if (ctx.quit) ctx.quit();
 }
 
 }  // namespace ravo::api

@@ -54,6 +54,7 @@ http::Router newMux(Context& ctx) {
       {"/api/firewall", handleFirewall, {.pcOnly = true, .kind = Action}},
       {"/api/newtoken", handleNewToken, {.pcOnly = true, .kind = Change}},
       {"/api/once", handleOnceCode, {.pcOnly = true, .kind = Action}},
+      {"/api/quit", handleQuit, {.pcOnly = true, .kind = Action}},
   };
   for (const auto& r : protectedRoutes) mux.handle(r.path, guard(ctx, r.rules, bind(ctx, r.route)));
   return mux;

@@ -11,6 +11,7 @@
 #include "api/context.hpp"
 #include "api/routes.hpp"
 #include "api/web_assets.hpp"
+#include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/first_run.hpp"
 #include "app/secure_listener.hpp"
@@ -20,6 +21,7 @@
 #include "http/spawn_failure.hpp"
 #include "http/type_table.hpp"
 #include "net/mdns_responder.hpp"
+#include "platform/console.hpp"
 #include "platform/exit_now.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
@@ -33,6 +35,8 @@ namespace {
 constexpr int kHandOverProbes = 20;
 constexpr auto kHandOverProbePause = std::chrono::milliseconds(500);
 constexpr auto kPcViewDelay = std::chrono::milliseconds(300);
+constexpr auto kQuitWait = std::chrono::seconds(10);
+constexpr auto kQuitProbePause = std::chrono::milliseconds(100);
 
 std::string portMessage(int port, std::string_view error) {
   return std::to_string(port) +
@@ -71,6 +75,30 @@ int handOver(const ConfigStore& configStore, Desktop& desktop,
   return 0;
 }
 
+// Quit mode: the running instance writes its history and ends; wait up to kQuitWait for that.
+int quitRunning(const ConfigStore& configStore) {
+  const Config config = configStore.get();
+  const auto port = static_cast<std::uint16_t>(config.Port);
+  switch (alreadyRunning(port, configStore.dataDir())) {
+    case RunningInstance::None:
+      return 0;
+    case RunningInstance::Unproven:
+      logLine("port " + std::to_string(port) +
+              " answers as Ravo without proving it is this user's instance; nothing to quit");
+      return 1;
+    case RunningInstance::Proven:
+      break;
+  }
+  if (!askRunningToQuit(port, config.Token)) return 1;
+  const auto end = std::chrono::steady_clock::now() + kQuitWait;
+  while (std::chrono::steady_clock::now() < end) {
+    if (alreadyRunning(port, configStore.dataDir()) == RunningInstance::None) return 0;
+    std::this_thread::sleep_for(kQuitProbePause);
+  }
+  logLine("the running instance did not end within 10 seconds");
+  return 1;
+}
+
 unsigned ioThreadCount() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
 }
@@ -86,11 +114,18 @@ int runProgram(const std::vector<std::string>& args) {
   const auto icon = api::webAsset("favicon.ico");
   const DesktopSetup setup{configStore, exe, icon ? icon->bytes : std::string_view()};
 
+  if (mode == "--version" || mode == "--help") {
+    const std::string text = mode == "--version" ? versionText() : helpText();
+    if (!writeToConsole(text)) makeDesktop(setup)->showError(text);
+    return 0;
+  }
   if (mode == "--firewall") return makeDesktop(setup)->addFirewallRules();
+  if (mode == "--firewall-remove") return makeDesktop(setup)->removeFirewallRules();
 
   configStore.load();
   const auto desktopOwner = makeDesktop(setup);
   Desktop& desktop = *desktopOwner;
+  if (mode == "--quit") return quitRunning(configStore);
   if (mode == "--send")
     return handOver(configStore, desktop, std::vector<std::string>(args.begin() + 1, args.end()));
 
@@ -149,14 +184,15 @@ int runProgram(const std::vector<std::string>& args) {
     });
   }
 
-  std::vector<std::jthread> ioThreads;
-  for (unsigned i = 0; i < ioThreadCount(); ++i) ioThreads.emplace_back([&io] { io.run(); });
-
   const auto exitProgram = [&store] {
     store.persist();
     // Threads still serve requests: end here rather than unwind under them.
     exitNow(0);
   };
+  ctx.quit = exitProgram;
+
+  std::vector<std::jthread> ioThreads;
+  for (unsigned i = 0; i < ioThreadCount(); ++i) ioThreads.emplace_back([&io] { io.run(); });
   desktop.runTray(exitProgram);
   exitProgram();
   return 0;

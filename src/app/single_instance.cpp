@@ -86,14 +86,27 @@ std::string pcViewAddress(std::uint16_t port, std::string_view onceCode) {
   return "http://127.0.0.1:" + std::to_string(port) + "/?pc=1&o=" + std::string(onceCode);
 }
 
-std::string onceCodeFromRunning(std::uint16_t port, const std::string& token) {
+namespace {
+
+boost::system::result<http::ClientReply> postWithKey(std::uint16_t port, std::string_view path,
+                                                     const std::string& token) {
   http::HeaderList fields;
   fields.set("X-Ravo-Key", token);
-  const auto reply =
-      http::requestLoopback(port, "POST", "/api/once", fields, "", std::chrono::seconds(5));
+  return http::requestLoopback(port, "POST", path, fields, "", std::chrono::seconds(5));
+}
+
+}  // namespace
+
+std::string onceCodeFromRunning(std::uint16_t port, const std::string& token) {
+  const auto reply = postWithKey(port, "/api/once", token);
   if (!reply || reply->status != 200) return {};
   const auto json = parseJson(reply->body);
   return json && json->is_object() ? stringMember(json->as_object(), "code") : std::string();
+}
+
+bool askRunningToQuit(std::uint16_t port, const std::string& token) {
+  const auto reply = postWithKey(port, "/api/quit", token);
+  return reply && reply->status == 200;
 }
 
 }  // namespace ravo

@@ -38,4 +38,7 @@ std::string pcViewAddress(std::uint16_t port, std::string_view onceCode);
 // A one-time code from the running instance ("/api/once"); "" when it gives none.
 std::string onceCodeFromRunning(std::uint16_t port, const std::string& token);
 
+// Asks the running instance to take its Exit path ("/api/quit"); false when it did not accept.
+bool askRunningToQuit(std::uint16_t port, const std::string& token);
+
 }  // namespace ravo

@@ -65,6 +65,10 @@ class Desktop {
 
   // The elevated firewall mode ("--firewall"): adds the rules; the result is the exit status.
   virtual int addFirewallRules() = 0;
+  // The elevated mode that undoes it ("--firewall-remove", run when the program is uninstalled):
+  // deletes the rules that addFirewallRules adds, found by their names; the result is the exit
+  // status (0 also when there were none).
+  virtual int removeFirewallRules() = 0;
 
   // Firewall question at start (only where one can be asked); Send To entry (in the background).
   virtual void ensureFirewall() = 0;

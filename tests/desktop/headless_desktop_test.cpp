@@ -21,6 +21,7 @@ TEST(HeadlessDesktop, ChangesNothingOnTheSystem) {
   EXPECT_EQ(desktop.autostartValue(), "");
   EXPECT_FALSE(desktop.requestFirewall());
   EXPECT_EQ(desktop.addFirewallRules(), 1);
+  EXPECT_EQ(desktop.removeFirewallRules(), 0);
   testing::internal::CaptureStdout();
   EXPECT_FALSE(desktop.shellExec("", "/tmp/a.txt", "", 1));
   desktop.openAppWindow("http://127.0.0.1:8775/?pc=1&k=key");

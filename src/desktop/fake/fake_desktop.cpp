@@ -66,6 +66,11 @@ int FakeDesktop::addFirewallRules() {
   return firewallModeStatus;
 }
 
+int FakeDesktop::removeFirewallRules() {
+  record("removeFirewallRules");
+  return firewallModeStatus;
+}
+
 void FakeDesktop::ensureFirewall() {
   record("ensureFirewall");
 }

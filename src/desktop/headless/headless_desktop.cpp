@@ -83,6 +83,11 @@ int HeadlessDesktop::addFirewallRules() {
   return 1;
 }
 
+// Without a desktop no rule was ever added, so none is left to remove.
+int HeadlessDesktop::removeFirewallRules() {
+  return 0;
+}
+
 void HeadlessDesktop::ensureFirewall() {}
 
 void HeadlessDesktop::ensureSendTo() {}

@@ -90,6 +90,7 @@ TEST(Guard, AccessRulesOfEveryProtectedRoute) {
       {"/f/abc", false},       {"/api/settings", true},  {"/api/open", true},
       {"/api/copy", true},     {"/api/sendpaths", true}, {"/api/openfolder", true},
       {"/api/firewall", true}, {"/api/newtoken", true},  {"/api/once", true},
+      {"/api/quit", true},
   };
   for (const auto& [path, pcOnly] : routes) {
     test::ApiFixture f;
@@ -165,8 +166,9 @@ TEST(Guard, RequestsFromAnotherPageChangeNothing) {
 
 TEST(Guard, ActionRoutesAnswerOnlyPost) {
   const std::string key(kKey);
-  for (const char* path : {"/api/seen", "/api/delete", "/api/clear", "/api/open", "/api/copy",
-                           "/api/sendpaths", "/api/openfolder", "/api/firewall", "/api/once"}) {
+  for (const char* path :
+       {"/api/seen", "/api/delete", "/api/clear", "/api/open", "/api/copy", "/api/sendpaths",
+        "/api/openfolder", "/api/firewall", "/api/once", "/api/quit"}) {
     for (const char* method : {"GET", "HEAD", "PUT", "DELETE"}) {
       test::ApiFixture f;
       auto refused = f.request(method, std::string(path) + "?k=" + key + "&id=x");
