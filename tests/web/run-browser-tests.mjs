@@ -35,7 +35,7 @@ if (!process.env.RAVO_NETNS) {
     { stdio: 'inherit', env: { ...process.env, RAVO_NETNS: '1' } },
   );
   if (run.error || run.status === null) {
-    console.error(`cannot enter a network namespace (unshare -n needs root): ${run.error?.message ?? run.signal}`);
+    console.error(`cannot enter a network namespace (as a normal user, run this through scripts/in-user-namespace.sh): ${run.error?.message ?? run.signal}`);
     process.exit(1);
   }
   process.exit(run.status);

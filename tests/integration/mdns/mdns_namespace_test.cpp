@@ -42,6 +42,9 @@ constexpr Address querierB{10, 213, 2, 2};
 constexpr Address strangerA{10, 213, 9, 2};
 
 const std::string namespacePrefix = "ravo-mdns-";
+constexpr const char* kNoNamespaces =
+    "cannot make network namespaces (ip netns add): run the tests as root or through "
+    "scripts/in-user-namespace.sh";
 
 class MdnsNamespaces : public ::testing::Test {
  protected:
@@ -52,7 +55,7 @@ class MdnsNamespaces : public ::testing::Test {
     querierNsA = tag + "-a";
     querierNsB = tag + "-b";
     if (run("ip netns add " + responderNs) != 0) {
-      skipReason = "network namespaces are not available here (needs root and iproute2)";
+      setupFailure = kNoNamespaces;
       return;
     }
     created = true;
@@ -85,14 +88,14 @@ class MdnsNamespaces : public ::testing::Test {
     };
     for (const auto& command : setup) {
       if (run(command) != 0) {
-        skipReason = "namespace set-up failed: " + command;
+        setupFailure = "namespace set-up failed: " + command;
         return;
       }
     }
     listenerA = new Querier(querierNsA, {0, 0, 0, 0}, mdnsPort, querierA);
     listenerB = new Querier(querierNsB, {0, 0, 0, 0}, mdnsPort, querierB);
     if (!listenerA->ready() || !listenerB->ready()) {
-      skipReason = "querier sockets could not join the group";
+      setupFailure = "querier sockets could not join the group";
       return;
     }
     startResponder();
@@ -114,7 +117,7 @@ class MdnsNamespaces : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!skipReason.empty()) GTEST_SKIP() << skipReason;
+    if (!setupFailure.empty()) FAIL() << setupFailure;
   }
 
   static void startResponder() {
@@ -144,7 +147,7 @@ class MdnsNamespaces : public ::testing::Test {
 
   static std::string responderIp() { return "ip -n " + responderNs + " "; }
 
-  static inline std::string responderNs, querierNsA, querierNsB, skipReason;
+  static inline std::string responderNs, querierNsA, querierNsB, setupFailure;
   static inline bool created = false;
   static inline Querier* listenerA = nullptr;
   static inline Querier* listenerB = nullptr;
@@ -328,7 +331,7 @@ TEST(MdnsWithoutLan, WaitsWithoutSocketsUntilAnAddressAppears) {
   const std::string tag = namespacePrefix + std::to_string(getpid()) + "-e";
   const std::string responderNs = tag + "r", querierNs = tag + "q";
   NamespaceSet namespaces;
-  if (!namespaces.add(responderNs)) GTEST_SKIP() << "network namespaces are not available here";
+  ASSERT_TRUE(namespaces.add(responderNs)) << kNoNamespaces;
   ASSERT_TRUE(namespaces.add(querierNs));
   const std::string r = "ip -n " + responderNs + " ", q = "ip -n " + querierNs + " ";
   for (const auto& command :
