@@ -99,6 +99,16 @@ mount_system() {
   local root=$1
   mountpoint -q "$root" || mount --bind "$root" "$root"
   mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"
+  # Nodes that everyone may write on a fresh machine, should the host have narrowed them (apt's
+  # sandbox fails on a /dev/null that only root may write).
+  local node name major minor
+  for node in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
+    IFS=: read -r name major minor <<<"$node"
+    if [[ $(stat -c %a "/dev/$name") != 666 ]]; then
+      [[ -e $folder/dev-$name ]] || mknod -m 666 "$folder/dev-$name" c "$major" "$minor"
+      mount --bind "$folder/dev-$name" "$root/dev/$name"
+    fi
+  done
   mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
   mount --bind /proc "$root/proc"
   mount -t tmpfs -o mode=755 tmpfs "$root/run"
