@@ -139,7 +139,7 @@ first_failure() {
 summary=()
 step() {
   local name=$1 start=$SECONDS log
-  log=$logs/$(echo "$1" | tr -cs 'a-zA-Z0-9.' '-').log
+  log=$logs/$(printf %s "$1" | tr -cs 'a-zA-Z0-9.' '-').log
   shift
   printf '%-28s' "$name"
   if "$@" >"$log" 2>&1 </dev/null; then
