@@ -65,8 +65,8 @@ describe('usability', { skip: skip || false }, () => {
     }, interactive);
   }
 
-  for (const device of ['iPhone 13', 'Pixel 7']) {
-    test(`${device}: every control is large enough to touch, on both tabs and in the preview`, async () => {
+  for (const device of ['iPhone 13', 'Pixel 7', 'Pixel 7 landscape']) {
+    test(`${device}: every control is large enough to touch, on both tabs, in the preview and the wizard`, async () => {
       const phone = await (await phoneContext(browser, device)).newPage();
       await phone.goto(ravo.phoneURL());
       await phone.getByText('PC bağlı').waitFor();
@@ -79,6 +79,12 @@ describe('usability', { skip: skip || false }, () => {
       await phone.getByRole('tab', { name: /Aktarım/ }).click();
       await phone.locator('.row', { hasText: 'manzara.png' }).locator('.thumb').click();
       await phone.locator('.lightbox').waitFor();
+      assert.deepEqual(await smallTargets(phone), []);
+      await phone.goto(`http://${secondLanIP}:${ravo.port}/?k=${ravo.token}&p=1`);
+      await phone.getByRole('heading', { name: 'Ravo kurulumu' }).waitFor({ timeout: 15000 });
+      assert.deepEqual(await smallTargets(phone), []);
+      await phone.getByRole('button', { name: /^Şimdilik atla/ }).click();
+      await phone.getByRole('heading', { name: /^Son adım/ }).waitFor();
       assert.deepEqual(await smallTargets(phone), []);
       await phone.close();
     });
@@ -100,7 +106,12 @@ describe('usability', { skip: skip || false }, () => {
       const pc = await (await pcContext(browser, { colorScheme: scheme })).newPage();
       await pc.goto(ravo.pcURL);
       await pc.locator('.qr-box svg').waitFor();
+      const noNetwork = await (await pcContext(browser, { colorScheme: scheme })).newPage();
+      await serveState(noNetwork, (doc) => ({ ...doc, info: { ...doc.info, ips: null } }));
+      await noNetwork.goto(ravo.pcURL);
+      await noNetwork.getByText('Ağ bağlantısı bulunamadı.').waitFor();
       const measured = [
+        ...(await contrastRatios(noNetwork, ['.empty-qr b', '.empty-qr span'])),
         ...(await contrastRatios(phone, phoneParts)),
         ...(await contrastRatios(offline, ['.pill', '.banner b', '.banner p'])),
         ...(await contrastRatios(pc, pcParts)),
@@ -109,7 +120,7 @@ describe('usability', { skip: skip || false }, () => {
       for (const m of measured) {
         if (m.ratio < (m.large ? 3 : 4.5)) failures.push(`${scheme} ${m.selector} "${m.text}" ${m.ratio}:1`);
       }
-      await Promise.all([phone.close(), offline.close(), pc.close()]);
+      await Promise.all([phone.close(), offline.close(), pc.close(), noNetwork.close()]);
     }
     assert.deepEqual(failures, []);
   });
