@@ -124,7 +124,7 @@ describe('PC status and layout', { skip: skip || false }, () => {
         return doc;
       });
       await pc.goto(ravo.pcURL);
-      await pc.locator('.switch-row').first().waitFor();
+      await pc.locator('.qr-box svg').waitFor();
       const label = JSON.stringify(c.desktop);
       assert.equal(await pc.locator('.switch-row').count(), c.switches, label);
       assert.equal(await pc.locator('[data-setting="autostart"]').count(), c.autostart ? 1 : 0, label);

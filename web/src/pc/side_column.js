@@ -7,7 +7,7 @@ import { autostartLabel, capabilities } from './capabilities.js';
 import { pcView, phoneConnected } from './pc_state.js';
 import { qrSvg } from './qr_code.js';
 
-// The switches whose desktop feature this PC has.
+// The switches whose desktop feature this PC has; none until the first reply tells.
 function switches(caps) {
   return [
     ['autoClipToPC', 'Telefondan gelen metni PC panosuna otomatik koy', true],
@@ -78,7 +78,7 @@ function settingsCard() {
   return html`
     <section class="card">
       <h2>Ayarlar</h2>
-      ${switches(capabilities(state.settings)).map(([key, label]) => html`
+      ${(state.settings ? switches(capabilities(state.settings)) : []).map(([key, label]) => html`
         <label class="switch-row">
           <span>${label}</span>
           <input type="checkbox" role="switch" data-change="setting" data-setting="${key}" ${settings[key] ? html`checked` : ''}>
