@@ -16,7 +16,7 @@ std::string crlfLineBreaks(std::string_view text) {
 }
 
 void ClipboardIgnore::set(std::string_view text) {
-  std::string written = crlfLineBreaks(text);
+  std::string written = writtenForm_(text);
   std::lock_guard lock(mutex_);
   text_ = std::move(written);
 }

@@ -16,13 +16,17 @@ constexpr auto kClipboardPollInterval = std::chrono::milliseconds(700);
 // Line breaks as a clipboard text is written: CR LF and a lone LF become CR LF; a lone CR stays.
 std::string crlfLineBreaks(std::string_view text);
 
-// The text the program most recently put on the clipboard, in the written form.
+// The text the program most recently put on the clipboard, in the written form: `writtenForm`
+// brings a text into the line breaks that the system's clipboard writer uses.
 class ClipboardIgnore {
  public:
+  explicit ClipboardIgnore(std::string (*writtenForm)(std::string_view) = crlfLineBreaks)
+      : writtenForm_(writtenForm) {}
   void set(std::string_view text);
   bool matches(std::string_view text) const;
 
  private:
+  std::string (*writtenForm_)(std::string_view);
   mutable std::mutex mutex_;
   std::string text_;
 };

@@ -2,12 +2,17 @@
 
 #include <gtk/gtk.h>
 
+#include <cstring>
+#include <future>
+#include <memory>
+
 #include "desktop/linux/clipboard_formats.hpp"
 
 namespace ravo::linux_desktop {
 namespace {
 
-constexpr unsigned kPollMs = 700;
+// GTK gives up on an owner that does not answer after about a second.
+constexpr auto kReadLimit = std::chrono::seconds(3);
 constexpr std::string_view kCannotWrite = "panoya yazılamadı";
 // A longer text is not offered (32 MiB, as much as 2^24 UTF-16 units).
 constexpr std::size_t kLongestText = 1 << 25;
@@ -15,6 +20,8 @@ constexpr std::size_t kLongestText = 1 << 25;
 ::GtkClipboard* clipboard() {
   return gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
 }
+
+using TextPromise = std::shared_ptr<std::promise<std::optional<std::string>>>;
 
 // What the program owns on the clipboard until another program takes it.
 struct Offer {
@@ -67,12 +74,6 @@ bool own(GtkTargetList* targets, Offer* offer) {
 
 GtkClipboard::GtkClipboard(GtkMainThread& gtk) : gtk_(gtk) {}
 
-void GtkClipboard::ignoreNextClip(std::string_view text) {
-  std::string normal = clipboardLineBreaks(text);
-  std::lock_guard lock(ignoreMutex_);
-  ignored_ = std::move(normal);
-}
-
 std::string GtkClipboard::setText(std::string_view text) {
   auto* offer = new Offer{clipboardLineBreaks(text), {}, {}};
   return gtk_.call([offer] {
@@ -93,66 +94,53 @@ std::string GtkClipboard::setFiles(const std::vector<std::filesystem::path>& fil
   });
 }
 
-void GtkClipboard::startWatching(std::function<bool()> watching,
-                                 std::function<void(std::string)> offer) {
-  gtk_.post([this, watching = std::move(watching), offer = std::move(offer)]() mutable {
-    watching_ = std::move(watching);
-    offer_ = std::move(offer);
-    // Fires for the program's own writes too: those come back as the ignored text.
-    g_signal_connect(clipboard(), "owner-change",
-                     G_CALLBACK(+[](::GtkClipboard*, GdkEvent*, gpointer self) {
-                       ++static_cast<GtkClipboard*>(self)->changes_;
-                     }),
-                     this);
-    g_timeout_add(
-        kPollMs,
-        [](gpointer self) -> gboolean {
-          static_cast<GtkClipboard*>(self)->poll();
-          return G_SOURCE_CONTINUE;
+void GtkClipboard::countChanges() {
+  // Fires for the program's own writes too: those come back as the ignored text.
+  g_signal_connect(clipboard(), "owner-change",
+                   G_CALLBACK(+[](::GtkClipboard*, GdkEvent*, gpointer self) {
+                     ++static_cast<GtkClipboard*>(self)->changes_;
+                   }),
+                   this);
+}
+
+std::optional<std::string> GtkClipboard::readText() {
+  // GTK reads the clipboard asynchronously on its own thread; the watcher's thread waits. The
+  // result outlives a read that the other program never answers.
+  auto result = std::make_shared<std::promise<std::optional<std::string>>>();
+  auto answer = result->get_future();
+  gtk_.post([result] {
+    auto* held = new TextPromise(result);
+    gtk_clipboard_request_contents(
+        clipboard(), gdk_atom_intern_static_string(kPasswordHintTarget.data()),
+        [](::GtkClipboard*, GtkSelectionData* selection, gpointer data) {
+          auto* promise = static_cast<TextPromise*>(data);
+          const gint length = gtk_selection_data_get_length(selection);
+          const auto* bytes = gtk_selection_data_get_data(selection);
+          if (length > 0 && bytes &&
+              marksSecret({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)})) {
+            (*promise)->set_value(std::nullopt);
+            delete promise;
+            return;
+          }
+          // GTK tries UTF8_STRING first, then the older text targets.
+          gtk_clipboard_request_text(
+              clipboard(),
+              [](::GtkClipboard*, const gchar* text, gpointer data) {
+                auto* promise =
+                    static_cast<TextPromise*>(data);
+                if (text && std::strlen(text) <= kLongestText) {
+                  (*promise)->set_value(std::string(text));
+                } else {
+                  (*promise)->set_value(std::nullopt);
+                }
+                delete promise;
+              },
+              promise);
         },
-        this);
+        held);
   });
-}
-
-void GtkClipboard::poll() {
-  // While watching is off nothing is read and the change stays unhandled, so switching it on
-  // offers what was copied meanwhile.
-  if (reading_ || changes_ == handled_ || !watching_()) return;
-  handled_ = changes_;
-  reading_ = true;
-  gtk_clipboard_request_contents(
-      clipboard(), gdk_atom_intern_static_string(kPasswordHintTarget.data()),
-      [](::GtkClipboard*, GtkSelectionData* selection, gpointer data) {
-        auto* self = static_cast<GtkClipboard*>(data);
-        const gint length = gtk_selection_data_get_length(selection);
-        const auto* bytes = gtk_selection_data_get_data(selection);
-        if (length > 0 && bytes &&
-            marksSecret({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)})) {
-          self->reading_ = false;
-          return;
-        }
-        self->readText();
-      },
-      this);
-}
-
-void GtkClipboard::readText() {
-  // GTK tries UTF8_STRING first, then the older text targets.
-  gtk_clipboard_request_text(
-      clipboard(),
-      [](::GtkClipboard*, const gchar* text, gpointer data) {
-        auto* self = static_cast<GtkClipboard*>(data);
-        self->reading_ = false;
-        if (!text || !*text) return;
-        std::string value(text);
-        if (value.size() > kLongestText) return;
-        {
-          std::lock_guard lock(self->ignoreMutex_);
-          if (value == self->ignored_) return;
-        }
-        self->offer_(std::move(value));
-      },
-      this);
+  if (answer.wait_for(kReadLimit) != std::future_status::ready) return std::nullopt;
+  return answer.get();
 }
 
 void GtkClipboard::storeBeforeExit() {
