@@ -112,7 +112,7 @@ int runProgram(const std::vector<std::string>& args) {
   ConfigStore configStore(appDataDir(), downloadsDir());
   const auto exe = exePath();
   const auto icon = api::webAsset("favicon.ico");
-  const DesktopSetup setup{configStore, exe, icon ? icon->bytes : std::string_view()};
+  const DesktopSetup setup{configStore, exe, icon ? icon->bytes : std::string_view(), args};
 
   if (mode == "--version" || mode == "--help") {
     const std::string text = mode == "--version" ? versionText() : helpText();

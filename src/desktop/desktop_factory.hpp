@@ -2,7 +2,9 @@
 // The one place that decides which desktop the program talks to.
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/config.hpp"
 #include "desktop/desktop.hpp"
@@ -16,6 +18,9 @@ struct DesktopSetup {
   ConfigStore& config;
   std::filesystem::path exe;
   std::string_view trayIcon;  // the bytes of an .ico file, for the tray
+  // The command line after the program's name: the mode ("--tray", "--firewall") and its
+  // arguments.
+  std::vector<std::string> args;
 };
 
 // The desktop of this system: the Windows desktop on Windows, otherwise the headless one. Called

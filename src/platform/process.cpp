@@ -64,6 +64,11 @@ bool startDetached(const std::filesystem::path& program, const std::vector<std::
   return true;
 }
 
+bool standardOutputIsTerminal() {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 void blockTerminationSignals() {
   ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
@@ -93,6 +98,10 @@ bool startDetached(const std::filesystem::path& program, const std::vector<std::
   const int rc = posix_spawn(&pid, argv[0].c_str(), nullptr, &attributes, pointers.data(), environ);
   posix_spawnattr_destroy(&attributes);
   return rc == 0;
+}
+
+bool standardOutputIsTerminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
 }
 
 namespace {

@@ -10,6 +10,9 @@ namespace ravo {
 // when it could not be started.
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
+// True when standard output is a terminal (not a file, a pipe or a service's journal).
+bool standardOutputIsTerminal();
+
 // Blocks SIGINT and SIGTERM in this thread and the threads it starts afterwards, so that
 // waitForTerminationSignal receives them. Call first thing in main.
 void blockTerminationSignals();

@@ -167,6 +167,10 @@ class RavoProcess {
   }
 
   int port = 0;
+  // Added to the program's environment. By default it sees no graphical session, whatever the
+  // test runs in; desktop tests clear this to hand theirs on.
+  std::vector<std::string> environment{"DISPLAY=", "WAYLAND_DISPLAY="};
+  pid_t pid() const { return pid_; }
 
  private:
   // Where a sanitizer's report begins in `text`, if it holds one.
@@ -187,10 +191,12 @@ class RavoProcess {
     std::vector<std::string> argv{std::string(RAVO_BINARY_DIR) + "/src/app/ravo"};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string home = (root_ / "home").string();
-    return spawnProcess(argv,
-                        {"APPDATA=" + (root_ / "appdata").string(), "HOME=" + home,
-                         "XDG_DATA_HOME=" + home + "/share", "XDG_CONFIG_HOME=" + home + "/config"},
-                        root_ / (std::string(name) + ".out"), root_ / (std::string(name) + ".err"));
+    std::vector<std::string> env{"APPDATA=" + (root_ / "appdata").string(), "HOME=" + home,
+                                 "XDG_DATA_HOME=" + home + "/share",
+                                 "XDG_CONFIG_HOME=" + home + "/config"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return spawnProcess(argv, env, root_ / (std::string(name) + ".out"),
+                        root_ / (std::string(name) + ".err"));
   }
 
   TempFolder folder_;

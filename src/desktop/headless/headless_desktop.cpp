@@ -80,7 +80,7 @@ bool HeadlessDesktop::requestFirewall() {
 }
 
 int HeadlessDesktop::addFirewallRules() {
-  return 1;
+  return options_.firewallMode ? options_.firewallMode() : 1;
 }
 
 // Without a desktop no rule was ever added, so none is left to remove.
@@ -104,6 +104,10 @@ void HeadlessDesktop::showError(std::string_view text) {
 void HeadlessDesktop::startClipboardWatcher(std::function<void(std::string)>) {}
 
 void HeadlessDesktop::runTray(std::function<void()> exitProgram) {
+  logLine("desktop: none (no graphical session)");
+  if (options_.pairing) {
+    std::cout << startBanner(options_.pairing(), standardOutputIsTerminal()) << std::flush;
+  }
   waitForTerminationSignal();
   exitProgram();
 }

@@ -3,11 +3,21 @@
 // changes and no program starts. Balloons become log lines; addresses that would open go to
 // standard output (never to the log: the PC view address carries the key).
 #include "desktop/desktop.hpp"
+#include "desktop/headless/terminal_pairing.hpp"
 
 namespace ravo {
 
+struct HeadlessOptions {
+  // The facts a normal start prints for pairing a phone from the terminal (startBanner); none
+  // for a --tray start.
+  std::function<PairingFacts()> pairing;
+  // The firewall mode of this system; without one the mode fails (status 1).
+  std::function<int()> firewallMode;
+};
+
 class HeadlessDesktop final : public Desktop {
  public:
+  explicit HeadlessDesktop(HeadlessOptions options = {}) : options_(std::move(options)) {}
   DesktopCaps caps() const override { return {}; }
   std::string sendToApp() const override { return {}; }
   void ignoreNextClip(std::string_view text) override;
@@ -28,6 +38,9 @@ class HeadlessDesktop final : public Desktop {
   void showError(std::string_view text) override;
   void startClipboardWatcher(std::function<void(std::string)> offer) override;
   void runTray(std::function<void()> exitProgram) override;
+
+ private:
+  HeadlessOptions options_;
 };
 
 // The log line of a balloon: "balloon: TITLE — TEXT" with line feeds written as \n; a text from

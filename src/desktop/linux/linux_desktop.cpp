@@ -18,6 +18,7 @@
 #include "desktop/linux/desktop_notifications.hpp"
 #include "desktop/linux/gio_shell.hpp"
 #include "desktop/linux/gtk_tray.hpp"
+#include "desktop/linux/ico_png.hpp"
 #include "desktop/linux/linux_firewall.hpp"
 #include "desktop/linux/send_to_entries.hpp"
 #include "desktop/linux/user_files.hpp"
@@ -40,20 +41,16 @@ constexpr const char* kRunsInBackground = "Ravo arka planda çalışıyor";
 std::function<void()>* exitOnLostDisplay = nullptr;
 
 // The tray icon as a PNG in the data folder, from the .ico the program carries; "" when it
-// cannot be made.
+// cannot be written.
 std::filesystem::path writeTrayPng(std::string_view ico, const std::filesystem::path& folder) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  const bool read =
-      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(ico.data()), ico.size(),
-                              nullptr) &&
-      gdk_pixbuf_loader_close(loader, nullptr);
-  GdkPixbuf* image = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  using std::filesystem::perms;
+  const std::string_view png = largestPngInIco(ico);
   const auto file = folder / "ravo-tray.png";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  const bool saved = image && gdk_pixbuf_save(image, file.c_str(), "png", nullptr, nullptr);
-  g_object_unref(loader);
-  return saved ? file : std::filesystem::path();
+  if (png.empty() ||
+      !writeTextFile(file, png, perms::owner_read | perms::owner_write | perms::group_read |
+                                    perms::others_read))
+    return {};
+  return file;
 }
 
 bool installed(FileManager fileManager) {
