@@ -14,6 +14,7 @@
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/first_run.hpp"
+#include "app/pair_mode.hpp"
 #include "app/secure_listener.hpp"
 #include "app/single_instance.hpp"
 #include "desktop/desktop_factory.hpp"
@@ -123,6 +124,7 @@ int runProgram(const std::vector<std::string>& args) {
   if (mode == "--firewall-remove") return makeDesktop(setup)->removeFirewallRules();
 
   configStore.load();
+  if (mode == "--pair") return showPairingOfRunning(configStore);
   const auto desktopOwner = makeDesktop(setup);
   Desktop& desktop = *desktopOwner;
   if (mode == "--quit") return quitRunning(configStore);

@@ -26,11 +26,6 @@ std::string readSecret(const std::filesystem::path& dataDir) {
   return bytes.str();
 }
 
-std::string stringMember(const boost::json::object& object, std::string_view name) {
-  const auto* value = object.if_contains(name);
-  return value && value->is_string() ? std::string(value->as_string()) : std::string();
-}
-
 }  // namespace
 
 std::string writeInstanceSecret(const std::filesystem::path& dataDir) {

@@ -103,4 +103,9 @@ const boost::json::value* findMemberIgnoringCase(const boost::json::object& obje
   return nullptr;
 }
 
+std::string stringMember(const boost::json::object& object, std::string_view name) {
+  const auto* value = object.if_contains(name);
+  return value && value->is_string() ? std::string(value->as_string()) : std::string();
+}
+
 }  // namespace ravo

@@ -22,4 +22,7 @@ std::string repairJsonText(std::string_view text);
 const boost::json::value* findMemberIgnoringCase(const boost::json::object& object,
                                                  std::string_view key);
 
+// The member's string; "" when it is absent or not a string.
+std::string stringMember(const boost::json::object& object, std::string_view name);
+
 }  // namespace ravo

@@ -171,6 +171,8 @@ class RavoProcess {
   // test runs in; desktop tests clear this to hand theirs on.
   std::vector<std::string> environment{"DISPLAY=", "WAYLAND_DISPLAY="};
   pid_t pid() const { return pid_; }
+  // A command that runs the program for the test (in a terminal, say); empty: started directly.
+  std::vector<std::string> launcher;
 
  private:
   // Where a sanitizer's report begins in `text`, if it holds one.
@@ -188,7 +190,8 @@ class RavoProcess {
 
   pid_t launch(const std::vector<std::string>& args, std::string_view name) {
     launched_.emplace(name);
-    std::vector<std::string> argv{std::string(RAVO_BINARY_DIR) + "/src/app/ravo"};
+    std::vector<std::string> argv = launcher;
+    argv.push_back(std::string(RAVO_BINARY_DIR) + "/src/app/ravo");
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string home = (root_ / "home").string();
     std::vector<std::string> env{"APPDATA=" + (root_ / "appdata").string(), "HOME=" + home,
