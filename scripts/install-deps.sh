@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 build_packages=(
   g++ cmake ninja-build ccache pkg-config git curl
   libboost1.81-dev libssl-dev libnghttp2-dev
+  libgtk-3-dev libayatana-appindicator3-dev libnotify-dev libqrencode-dev
   media-types nodejs
 )
 test_packages=(
@@ -17,6 +18,7 @@ test_packages=(
   clang-format iproute2 util-linux procps python3 python3-h2 openssl
   nghttp2-client bind9-dnsutils avahi-daemon avahi-utils dbus libplist-utils
   chromium zbar-tools
+  xvfb xauth dunst trayer xclip desktop-file-utils
 )
 # clang 14 with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)

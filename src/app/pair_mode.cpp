@@ -32,7 +32,8 @@ int showPairingOfRunning(const ConfigStore& configStore) {
       // The key goes only to an instance that proved itself.
       std::cerr << port << " numaralı portta Ravo gibi yanıt veren başka bir program var.\n";
       return 1;
-    case RunningInstance::Proven: break;
+    case RunningInstance::Proven:
+      break;
   }
   http::HeaderList fields;
   fields.set("X-Ravo-Key", config.Token);
@@ -45,7 +46,8 @@ int showPairingOfRunning(const ConfigStore& configStore) {
     return 1;
   }
   const auto& facts = info->as_object();
-  std::cout << pairingBlock(PairingFacts{config.Port, stringMember(facts, "token"), bestAddress(facts)});
+  std::cout << pairingBlock(
+      PairingFacts{config.Port, stringMember(facts, "token"), bestAddress(facts)});
   return 0;
 }
 

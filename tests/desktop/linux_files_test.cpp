@@ -98,8 +98,9 @@ TEST(SendTo, TheDolphinMenuRunsTheExecutableWithTheSelection) {
 TEST(SendTo, TheThunarActionJoinsTheUsersOwnAndIsReplacedInPlace) {
   const auto fresh = thunarActions(std::nullopt, "/opt/it's/ravo");
   ASSERT_TRUE(fresh);
-  EXPECT_NE(fresh->find("<command>&apos;/opt/it&apos;\\&apos;&apos;s/ravo&apos; --send %F</command>"),
-            std::string::npos);
+  EXPECT_NE(
+      fresh->find("<command>&apos;/opt/it&apos;\\&apos;&apos;s/ravo&apos; --send %F</command>"),
+      std::string::npos);
 
   const std::string own =
       "<?xml version=\"1.0\"?>\n<actions>\n<action>\n\t<name>Terminal</name>\n"
@@ -112,7 +113,8 @@ TEST(SendTo, TheThunarActionJoinsTheUsersOwnAndIsReplacedInPlace) {
   EXPECT_EQ(moved->find("/usr/bin/ravo"), std::string::npos);
   EXPECT_NE(moved->find("&apos;/opt/ravo&apos; --send %F"), std::string::npos);
   EXPECT_NE(moved->find("<command>xterm</command>"), std::string::npos);
-  EXPECT_EQ(moved->size(), added->size() + std::string("/opt/ravo").size() - std::string("/usr/bin/ravo").size());
+  EXPECT_EQ(moved->size(),
+            added->size() + std::string("/opt/ravo").size() - std::string("/usr/bin/ravo").size());
 
   EXPECT_FALSE(thunarActions("not xml at all", "/usr/bin/ravo"));
 }
@@ -139,8 +141,8 @@ TEST(Firewall, CommandLinesForEachHostFirewall) {
                           "firewall-cmd --zone=home --add-port=9001/tcp",
                           "firewall-cmd --zone=home --add-port=5353/udp",
                       }));
-  EXPECT_EQ(firewalld[4].command, (CommandLine{"firewall-cmd", "--permanent", "--service=ravo",
-                                               "--add-port=5353/udp"}));
+  EXPECT_EQ(firewalld[4].command,
+            (CommandLine{"firewall-cmd", "--permanent", "--service=ravo", "--add-port=5353/udp"}));
   EXPECT_TRUE(openPortSteps(HostFirewall::none, 8775, "").empty());
 }
 

@@ -30,10 +30,9 @@ void DesktopNotifications::show(const std::string& title, const std::string& tex
       },
       &onClick_, nullptr);
   // The notification lives until the service closes it, so that its click still arrives.
-  g_signal_connect(note, "closed", G_CALLBACK(+[](NotifyNotification* closed, gpointer) {
-                     g_object_unref(closed);
-                   }),
-                   nullptr);
+  g_signal_connect(
+      note, "closed",
+      G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }), nullptr);
   if (!notify_notification_show(note, nullptr)) g_object_unref(note);
 }
 

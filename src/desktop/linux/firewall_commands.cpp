@@ -18,7 +18,8 @@ std::vector<FirewallStep> openPortSteps(HostFirewall firewall, int port, std::st
   const std::string zoneArg = "--zone=" + std::string(zone);
   const std::string service(kService);
   switch (firewall) {
-    case HostFirewall::none: break;
+    case HostFirewall::none:
+      break;
     case HostFirewall::ufw:
       for (const auto& spec : portSpecs(port))
         steps.push_back({{"ufw", "allow", spec, "comment", "Ravo"}, true});
@@ -30,8 +31,8 @@ std::vector<FirewallStep> openPortSteps(HostFirewall firewall, int port, std::st
       steps.push_back(
           {{"firewall-cmd", "--permanent", "--service=" + service, "--set-short=Ravo"}});
       for (const auto& spec : portSpecs(port)) {
-        steps.push_back({{"firewall-cmd", "--permanent", "--service=" + service,
-                          "--add-port=" + spec}});
+        steps.push_back(
+            {{"firewall-cmd", "--permanent", "--service=" + service, "--add-port=" + spec}});
       }
       steps.push_back({{"firewall-cmd", "--permanent", zoneArg, "--add-service=" + service}, true});
       // The running rules know only services loaded at the last reload; a reload would also
@@ -48,7 +49,8 @@ std::vector<FirewallStep> closePortSteps(HostFirewall firewall, int port, std::s
   const std::string zoneArg = "--zone=" + std::string(zone);
   const std::string service(kService);
   switch (firewall) {
-    case HostFirewall::none: break;
+    case HostFirewall::none:
+      break;
     case HostFirewall::ufw:
       for (const auto& spec : portSpecs(port)) steps.push_back({{"ufw", "delete", "allow", spec}});
       break;

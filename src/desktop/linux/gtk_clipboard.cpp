@@ -44,8 +44,12 @@ void supply(::GtkClipboard*, GtkSelectionData* selection, guint info, gpointer d
       gtk_selection_data_set_text(selection, offer->text.data(),
                                   static_cast<gint>(offer->text.size()));
       break;
-    case kUriList: put(offer->uriList); break;
-    case kCopiedFiles: put(offer->copiedFiles); break;
+    case kUriList:
+      put(offer->uriList);
+      break;
+    case kCopiedFiles:
+      put(offer->copiedFiles);
+      break;
   }
 }
 
@@ -57,9 +61,8 @@ bool own(GtkTargetList* targets, Offer* offer) {
   gint count = 0;
   GtkTargetEntry* table = gtk_target_table_new_from_list(targets, &count);
   gtk_target_list_unref(targets);
-  const bool owned =
-      gtk_clipboard_set_with_data(clipboard(), table, static_cast<guint>(count), supply, release,
-                                  offer);
+  const bool owned = gtk_clipboard_set_with_data(clipboard(), table, static_cast<guint>(count),
+                                                 supply, release, offer);
   gtk_target_table_free(table, count);
   if (!owned) {
     delete offer;
@@ -117,7 +120,8 @@ std::optional<std::string> GtkClipboard::readText() {
           const gint length = gtk_selection_data_get_length(selection);
           const auto* bytes = gtk_selection_data_get_data(selection);
           if (length > 0 && bytes &&
-              marksSecret({reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)})) {
+              marksSecret(
+                  {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)})) {
             (*promise)->set_value(std::nullopt);
             delete promise;
             return;
@@ -126,8 +130,7 @@ std::optional<std::string> GtkClipboard::readText() {
           gtk_clipboard_request_text(
               clipboard(),
               [](::GtkClipboard*, const gchar* text, gpointer data) {
-                auto* promise =
-                    static_cast<TextPromise*>(data);
+                auto* promise = static_cast<TextPromise*>(data);
                 if (text && std::strlen(text) <= kLongestText) {
                   (*promise)->set_value(std::string(text));
                 } else {

@@ -13,8 +13,7 @@ namespace {
 
 GtkWidget* addItem(GtkWidget* menu, const char* text, const std::function<void()>* command) {
   GtkWidget* item = gtk_menu_item_new_with_label(text);
-  g_signal_connect(item, "activate",
-                   G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+  g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                      (*static_cast<const std::function<void()>*>(data))();
                    }),
                    const_cast<std::function<void()>*>(command));
@@ -30,9 +29,9 @@ bool statusNotifierWatcherRuns() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return false;
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
-      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
   gboolean owned = FALSE;
   if (reply) {
     g_variant_get(reply, "(b)", &owned);
@@ -67,8 +66,7 @@ GtkTray::GtkTray(const std::filesystem::path& iconFile, const std::string& toolT
   addItem(menuWidget, kIncomingText, &menu_.openIncoming);
   addSeparator(menuWidget);
   autostartItem_ = gtk_check_menu_item_new_with_label(kAutostartText);
-  g_signal_connect(autostartItem_, "toggled",
-                   G_CALLBACK(+[](GtkCheckMenuItem*, gpointer data) {
+  g_signal_connect(autostartItem_, "toggled", G_CALLBACK(+[](GtkCheckMenuItem*, gpointer data) {
                      auto* self = static_cast<GtkTray*>(data);
                      if (self->refreshing_) return;
                      self->menu_.switchAutostart();
@@ -82,11 +80,9 @@ GtkTray::GtkTray(const std::filesystem::path& iconFile, const std::string& toolT
   gtk_widget_show_all(menuWidget);
   // An XEmbed host pops the menu up itself; a StatusNotifier host reads it over D-Bus, where
   // "show" comes before it is drawn.
-  g_signal_connect(menuWidget, "show",
-                   G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     static_cast<GtkTray*>(data)->refresh();
-                   }),
-                   this);
+  g_signal_connect(
+      menuWidget, "show",
+      G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<GtkTray*>(data)->refresh(); }), this);
   app_indicator_set_menu(indicator_, GTK_MENU(menuWidget));
   // Indicators have no click of their own; the middle click opens the PC view.
   app_indicator_set_secondary_activate_target(indicator_, open);

@@ -26,7 +26,8 @@ std::string_view largestPngInIco(std::string_view ico) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = kHeader + i * kEntry;
     // A width byte of 0 stands for 256.
-    const std::uint32_t width = littleEndian(ico, entry, 1) == 0 ? 256 : littleEndian(ico, entry, 1);
+    const std::uint32_t width =
+        littleEndian(ico, entry, 1) == 0 ? 256 : littleEndian(ico, entry, 1);
     const std::uint64_t size = littleEndian(ico, entry + 8, 4);
     const std::uint64_t offset = littleEndian(ico, entry + 12, 4);
     if (offset + size > ico.size()) continue;

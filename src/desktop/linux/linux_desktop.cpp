@@ -46,18 +46,21 @@ std::filesystem::path writeTrayPng(std::string_view ico, const std::filesystem::
   using std::filesystem::perms;
   const std::string_view png = largestPngInIco(ico);
   const auto file = folder / "ravo-tray.png";
-  if (png.empty() ||
-      !writeTextFile(file, png, perms::owner_read | perms::owner_write | perms::group_read |
-                                    perms::others_read))
+  if (png.empty() || !writeTextFile(file, png,
+                                    perms::owner_read | perms::owner_write | perms::group_read |
+                                        perms::others_read))
     return {};
   return file;
 }
 
 bool installed(FileManager fileManager) {
   switch (fileManager) {
-    case FileManager::nautilus: return findProgram("nautilus").has_value();
-    case FileManager::dolphin: return findProgram("dolphin").has_value();
-    case FileManager::thunar: return findProgram("thunar").has_value();
+    case FileManager::nautilus:
+      return findProgram("nautilus").has_value();
+    case FileManager::dolphin:
+      return findProgram("dolphin").has_value();
+    case FileManager::thunar:
+      return findProgram("thunar").has_value();
   }
   return false;
 }
@@ -135,8 +138,7 @@ void LinuxDesktop::notify(const Balloon& balloon) {
   gtk_.post([this, balloon] { notifications_->show(balloon.title, balloon.text); });
 }
 
-bool LinuxDesktop::shellExec(std::string_view, std::string_view file, std::string_view,
-                             int) {
+bool LinuxDesktop::shellExec(std::string_view, std::string_view file, std::string_view, int) {
   return openWithDefault(file);
 }
 
@@ -245,7 +247,9 @@ void LinuxDesktop::runTray(std::function<void()> exitProgram) {
       iconFile_, "Ravo — Telefon ⇄ PC  (" + config.Host + ".local)",
       TrayMenu{
           [this] { openPcView(); },
-          [this] { openWithDefault((std::filesystem::path(config_.get().SaveDir) / "Gelenler").string()); },
+          [this] {
+            openWithDefault((std::filesystem::path(config_.get().SaveDir) / "Gelenler").string());
+          },
           [this] { setAutostart(autostartValue().empty()); },
           [this] { std::thread([this] { requestFirewall(); }).detach(); },
           [this] { exitProgram_(); },

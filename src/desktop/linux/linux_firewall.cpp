@@ -85,8 +85,8 @@ std::optional<int> portArgument(const std::string& text) {
 std::string firewalldZone() {
   const auto ips = net::localIPs();
   if (!ips.empty()) {
-    const auto zone = commandOutput(
-        {"firewall-cmd", "--get-zone-of-interface=" + ips.front().Name}, kCommandLimit);
+    const auto zone = commandOutput({"firewall-cmd", "--get-zone-of-interface=" + ips.front().Name},
+                                    kCommandLimit);
     if (zone && !zone->empty()) return *zone;
   }
   return commandOutput({"firewall-cmd", "--get-default-zone"}, kCommandLimit).value_or("public");
@@ -133,9 +133,9 @@ bool runFirewallModeAsRoot(const std::filesystem::path& exe, int port) {
 int firewallMode(const std::vector<std::string>& args) {
   // args: "--firewall" [--remove] PORT
   const bool remove = args.size() == 3 && args[1] == "--remove";
-  if (args.size() != (remove ? 3u : 2u)) return 2;
+  if (args.size() != (remove ? 3u : 2u)) return 1;
   const auto port = portArgument(args.back());
-  if (!port) return 2;
+  if (!port) return 1;
   const HostFirewall firewall = activeHostFirewall();
   const std::string zone = firewall == HostFirewall::firewalld ? firewalldZone() : "";
   const auto steps =

@@ -28,7 +28,7 @@ bool runFirewallModeAsRoot(const std::filesystem::path& exe, int port);
 
 // The firewall mode, as root: "--firewall PORT" opens the ports, "--firewall --remove PORT"
 // closes them again (for uninstalling). The result is the exit status: 0 when every decisive
-// step succeeded, 1 otherwise, 2 for arguments it does not understand.
+// step succeeded, 1 otherwise (arguments it does not understand included).
 int firewallMode(const std::vector<std::string>& args);
 
 }  // namespace ravo::linux_desktop

@@ -8,8 +8,8 @@ namespace ravo::linux_desktop {
 namespace {
 
 using std::filesystem::perms;
-constexpr perms kReadable = perms::owner_read | perms::owner_write | perms::group_read |
-                            perms::others_read;
+constexpr perms kReadable =
+    perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
 constexpr perms kRunnable = kReadable | perms::owner_exec | perms::group_exec | perms::others_exec;
 
 // Marks this program's action among the user's others.
@@ -65,8 +65,8 @@ std::string dolphinServiceMenu(const std::filesystem::path& exe) {
 std::optional<std::string> thunarActions(std::optional<std::string_view> current,
                                          const std::filesystem::path& exe) {
   const std::string action = thunarAction(exe);
-  if (!current) return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + action +
-                       "</actions>\n";
+  if (!current)
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + action + "</actions>\n";
   std::string text(*current);
   const auto id = text.find(kThunarId);
   if (id != std::string::npos) {
@@ -92,9 +92,11 @@ std::vector<SendToEntry> sendToEntries() {
 
 bool writeSendToEntry(const SendToEntry& entry, const std::filesystem::path& exe) {
   switch (entry.fileManager) {
-    case FileManager::nautilus: return writeTextFile(entry.file, nautilusScript(exe), kRunnable);
+    case FileManager::nautilus:
+      return writeTextFile(entry.file, nautilusScript(exe), kRunnable);
     // Dolphin runs a service menu from the user's folder only when it is executable.
-    case FileManager::dolphin: return writeTextFile(entry.file, dolphinServiceMenu(exe), kRunnable);
+    case FileManager::dolphin:
+      return writeTextFile(entry.file, dolphinServiceMenu(exe), kRunnable);
     case FileManager::thunar: {
       const auto current = readTextFile(entry.file);
       std::optional<std::string_view> view;

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
   gtk_target_list_add_text_targets(targets, 0);
   if (argc > 2) {
     hint = argv[2];
-    gtk_target_list_add(targets, gdk_atom_intern_static_string("x-kde-passwordManagerHint"), 0,
-                        1);
+    gtk_target_list_add(targets, gdk_atom_intern_static_string("x-kde-passwordManagerHint"), 0, 1);
   }
   gint count = 0;
   GtkTargetEntry* table = gtk_target_table_new_from_list(targets, &count);

@@ -132,9 +132,9 @@ TEST_F(DesktopSession, AFileItemIsCopiedAsAListOfFiles) {
 }
 
 TEST_F(DesktopSession, ANotificationCarriesTheTitleAndText) {
-  Background monitor({"dbus-monitor", "--session",
-                      "interface='org.freedesktop.Notifications',member='Notify'"},
-                     ravo.root() / "monitor");
+  Background monitor(
+      {"dbus-monitor", "--session", "interface='org.freedesktop.Notifications',member='Notify'"},
+      ravo.root() / "monitor");
   std::this_thread::sleep_for(500ms);
   ASSERT_EQ(post("/api/text", R"({"text":"not metni","to":"pc"})", true).status, 200);
   EXPECT_TRUE(eventually([&] {
@@ -171,10 +171,10 @@ class TrayMenu : public DesktopSession {
   // The visible entries with a label, in order, from the menu's layout as dbus-send prints it:
   // one "struct {" per entry, its id, then its properties as dict entries.
   std::vector<Entry> entries(const std::string& bus) {
-    const std::string text = shell(
-        "dbus-send --session --print-reply --dest=" + bus +
-        " /org/ayatana/NotificationItem/ravo/Menu com.canonical.dbusmenu.GetLayout "
-        "int32:0 int32:-1 array:string: 2>/dev/null");
+    const std::string text =
+        shell("dbus-send --session --print-reply --dest=" + bus +
+              " /org/ayatana/NotificationItem/ravo/Menu com.canonical.dbusmenu.GetLayout "
+              "int32:0 int32:-1 array:string: 2>/dev/null");
     const auto valueAfter = [](const std::string& block, const std::string& key) {
       const auto at = block.find("string \"" + key + "\"");
       if (at == std::string::npos) return std::string();
@@ -219,8 +219,7 @@ TEST_F(TrayMenu, TheEntriesTheirCheckMarkAndTheirCommands) {
   const auto entry = ravo.root() / "home" / "config" / "autostart" / "ravo.desktop";
   EXPECT_TRUE(menu[2].checked);
   EXPECT_TRUE(std::filesystem::exists(entry));
-  EXPECT_EQ(shell("desktop-file-validate " + quoted(entry.string()) + " && echo valid"),
-            "valid\n");
+  EXPECT_EQ(shell("desktop-file-validate " + quoted(entry.string()) + " && echo valid"), "valid\n");
 
   click(bus, menu[2].id);
   EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(entry); }));
@@ -233,8 +232,10 @@ TEST_F(TrayMenu, TheEntriesTheirCheckMarkAndTheirCommands) {
 
   // A picture of the menu for the README, when asked for (RAVO_SCREENSHOTS=folder).
   if (const char* folder = std::getenv("RAVO_SCREENSHOTS")) {
-    shell("sleep 1; xdotool mousemove 1010 752 click 3; sleep 1; import -window root -crop 264x160+760+608 +repage " +
-          quoted(std::string(folder) + "/linux-tray-menu.png"));
+    shell(
+        "sleep 1; xdotool mousemove 1010 752 click 3; sleep 1; import -window root -crop "
+        "264x160+760+608 +repage " +
+        quoted(std::string(folder) + "/linux-tray-menu.png"));
     shell("xdotool key Escape");
   }
 

@@ -34,8 +34,7 @@ class TerminalStart : public testing::Test {
   }
   static bool eventually(const std::function<bool()>& holds) {
     const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end && !holds())
-      std::this_thread::sleep_for(50ms);
+    while (std::chrono::steady_clock::now() < end && !holds()) std::this_thread::sleep_for(50ms);
     return holds();
   }
 };
@@ -44,11 +43,12 @@ TEST_F(TerminalStart, InATerminalTheCodeScansToThePairingAddress) {
   RavoProcess ravo;
   ravo.launcher = kInTerminal;
   ASSERT_TRUE(ravo.start({}));
-  ASSERT_TRUE(eventually([&] { return ravo.output().find("Eşleştirme adresi") != std::string::npos; }))
-      << ravo.output();
+  ASSERT_TRUE(eventually([&] {
+    return ravo.output().find("Eşleştirme adresi") != std::string::npos;
+  })) << ravo.output();
   EXPECT_EQ(decodeTerminalQr(ravo.output(), ravo.root()), "QR-Code:" + pairing(ravo) + "\n");
-  EXPECT_NE(ravo.output().find("http://127.0.0.1:" + std::to_string(ravo.port) + "/?pc=1&k=" +
-                               RavoProcess::kToken),
+  EXPECT_NE(ravo.output().find("http://127.0.0.1:" + std::to_string(ravo.port) +
+                               "/?pc=1&k=" + RavoProcess::kToken),
             std::string::npos);
 }
 
@@ -69,7 +69,8 @@ TEST_F(TerminalStart, OutputToAFileCarriesNoKeyAndPairReadsTheRunningInstance) {
   // With nothing running there is nothing to show.
   ravo.launcher.clear();
   EXPECT_EQ(ravo.runToEnd({"--pair"}, "alone"), 1);
-  EXPECT_NE(ravo.errors("alone").find("Ravo çalışmıyor"), std::string::npos) << ravo.errors("alone");
+  EXPECT_NE(ravo.errors("alone").find("Ravo çalışmıyor"), std::string::npos)
+      << ravo.errors("alone");
 }
 
 }  // namespace
