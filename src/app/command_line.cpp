@@ -17,6 +17,7 @@ std::string helpText() {
          "  --tray              PC görünümünü açmadan başlatır (otomatik başlatma).\n"
          "  --send DOSYA...     Dosyaları çalışan Ravo'ya verir; çalışmıyorsa başlatır.\n"
          "  --quit              Çalışan Ravo'yu kapatır (geçmiş kaydedilir).\n"
+         "  --pair              Çalışan Ravo'nun eşleştirme kodunu terminalde gösterir.\n"
          "  --firewall          Güvenlik duvarı izinlerini ekler (yönetici olarak).\n"
          "  --firewall-remove   Ravo'nun eklediği güvenlik duvarı izinlerini siler\n"
          "                      (yönetici olarak).\n"

@@ -85,7 +85,7 @@ int HeadlessDesktop::addFirewallRules() {
 
 // Without a desktop no rule was ever added, so none is left to remove.
 int HeadlessDesktop::removeFirewallRules() {
-  return 0;
+  return options_.firewallMode ? options_.firewallMode() : 0;
 }
 
 void HeadlessDesktop::ensureFirewall() {}

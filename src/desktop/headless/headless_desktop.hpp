@@ -11,7 +11,8 @@ struct HeadlessOptions {
   // The facts a normal start prints for pairing a phone from the terminal (startBanner); none
   // for a --tray start.
   std::function<PairingFacts()> pairing;
-  // The firewall mode of this system; without one the mode fails (status 1).
+  // The firewall modes of this system (the command line tells adding from removing); without
+  // them adding fails (status 1) and removing finds nothing to remove (status 0).
   std::function<int()> firewallMode;
 };
 

@@ -172,6 +172,10 @@ int LinuxDesktop::addFirewallRules() {
   return firewallMode(args_);
 }
 
+int LinuxDesktop::removeFirewallRules() {
+  return firewallMode(args_);
+}
+
 void LinuxDesktop::ensureFirewall() {
   const std::string exe = utf8FromPath(exe_);
   const std::string recorded = config_.get().FirewallFor;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/config.hpp"
 #include "desktop/linux/gio_shell.hpp"
 #include "desktop/linux/user_files.hpp"
 #include "net/lan_addresses.hpp"
@@ -131,10 +132,10 @@ bool runFirewallModeAsRoot(const std::filesystem::path& exe, int port) {
 }
 
 int firewallMode(const std::vector<std::string>& args) {
-  // args: "--firewall" [--remove] PORT
-  const bool remove = args.size() == 3 && args[1] == "--remove";
-  if (args.size() != (remove ? 3u : 2u)) return 1;
-  const auto port = portArgument(args.back());
+  const bool remove = !args.empty() && args.front() == "--firewall-remove";
+  const bool portGiven = args.size() == 2;
+  if (!(portGiven || (remove && args.size() == 1))) return 1;
+  const auto port = portGiven ? portArgument(args.back()) : std::optional<int>(Config{}.Port);
   if (!port) return 1;
   const HostFirewall firewall = activeHostFirewall();
   const std::string zone = firewall == HostFirewall::firewalld ? firewalldZone() : "";

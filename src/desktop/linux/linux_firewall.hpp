@@ -26,9 +26,10 @@ HostFirewall activeHostFirewall();
 // Starts "pkexec EXE --firewall PORT" and waits up to a minute; true when it ended with 0.
 bool runFirewallModeAsRoot(const std::filesystem::path& exe, int port);
 
-// The firewall mode, as root: "--firewall PORT" opens the ports, "--firewall --remove PORT"
-// closes them again (for uninstalling). The result is the exit status: 0 when every decisive
-// step succeeded, 1 otherwise (arguments it does not understand included).
+// The firewall modes, as root: "--firewall PORT" opens the ports, "--firewall-remove [PORT]"
+// closes them again (for uninstalling; the default port when none is given). The result is the
+// exit status: 0 when every decisive step succeeded, 1 otherwise (arguments it does not
+// understand included).
 int firewallMode(const std::vector<std::string>& args);
 
 }  // namespace ravo::linux_desktop
