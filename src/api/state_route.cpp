@@ -46,13 +46,12 @@ boost::json::value addressList(const std::vector<net::IfIP>& ips) {
 
 Task<void> handleState(Context& ctx, Exchange& ex) {
   const std::int64_t v = versionParam(ex.request().rawQuery);
-  auto first = ctx.store.snapshot();
-  if (v == first.version && http::queryValue(ex.request().rawQuery, "wait") == "1") {
-    const auto woke = co_await first.signal->wait(kLongestWait);
+  if (auto watched = ctx.store.watch();
+      v == watched.version && http::queryValue(ex.request().rawQuery, "wait") == "1") {
+    const auto woke = co_await watched.signal->wait(kLongestWait);
     // The client went away: nobody reads the answer.
     if (woke == ChangeSignal::WaitResult::cancelled || ex.cancelled()) co_return;
   }
-  first = {};
   auto now = ctx.store.snapshot();
   auto [phoneSeen, clip] = ctx.store.withLock(
       [](HistoryStore::Locked& locked) { return std::pair(locked.phoneSeen(), locked.pcClip()); });

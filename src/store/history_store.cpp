@@ -204,6 +204,11 @@ HistoryStore::Snapshot HistoryStore::snapshot() const {
   return out;
 }
 
+HistoryStore::Watch HistoryStore::watch() const {
+  std::lock_guard lock(mutex_);
+  return {version_, signal_};
+}
+
 void HistoryStore::setPCClip(std::string text) {
   while (!text.empty() && text.back() == '\0') text.pop_back();
   text = repairUtf8(text);

@@ -63,6 +63,12 @@ class HistoryStore {
     std::shared_ptr<ChangeSignal> signal;
   };
   Snapshot snapshot() const;
+  // The version and its signal alone: what a request holds while it waits for a change.
+  struct Watch {
+    std::int64_t version = 0;
+    std::shared_ptr<ChangeSignal> signal;
+  };
+  Watch watch() const;
 
   void setPCClip(std::string text);
 
