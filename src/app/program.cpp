@@ -21,6 +21,7 @@
 #include "http/server.hpp"
 #include "http/spawn_failure.hpp"
 #include "http/type_table.hpp"
+#include "net/lan_list.hpp"
 #include "net/mdns_responder.hpp"
 #include "platform/console.hpp"
 #include "platform/exit_now.hpp"
@@ -161,7 +162,14 @@ int runProgram(const std::vector<std::string>& args) {
   HistoryStore store(configStore.dataDir(), makeTimerDelayedCall(historyWriter.get_executor()));
   store.loadItems();
 
-  api::Context ctx{configStore, store, desktop, computerName(), exe, net::localIPs, {}};
+  // Listed here once; refreshed by the mDNS supervision and by connections on new addresses.
+  net::LanList lan;
+  api::Context ctx{
+      configStore, store, desktop, computerName(), exe, [&lan] { return lan.current(); }, {}};
+  http::ServerOptions serverOptions;
+  serverOptions.onLocalAddress = [&lan](const boost::asio::ip::address& local) {
+    lan.noteLocalAddress(local);
+  };
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
   if (!listener) {
@@ -171,12 +179,15 @@ int runProgram(const std::vector<std::string>& args) {
   ctx.instanceSecret = writeInstanceSecret(configStore.dataDir());
   boost::asio::co_spawn(
       io,
-      http::serveHttp(std::move(*listener),
-                      [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {}),
+      http::serveHttp(
+          std::move(*listener),
+          [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, serverOptions),
       http::LogFailure{"http"});
 
-  startSecureListener(io, ctx);
-  net::startMdns(io.get_executor(), config.Host);
+  startSecureListener(io, ctx, serverOptions);
+  net::MdnsOptions mdns;
+  mdns.listAddresses = [&lan] { return lan.refresh(); };
+  net::startMdns(io.get_executor(), config.Host, mdns);
   desktop.startClipboardWatcher([&store](std::string text) { store.setPCClip(std::move(text)); });
 
   boost::asio::steady_timer openPcView(io, kPcViewDelay);

@@ -11,7 +11,8 @@
 
 namespace ravo {
 
-void startSecureListener(boost::asio::io_context& io, api::Context& ctx) {
+void startSecureListener(boost::asio::io_context& io, api::Context& ctx,
+                         const http::ServerOptions& options) {
   auto authority = tls::loadOrCreateCA(ctx.config.dataDir(), ctx.computerName);
   if (!authority) {
     logLine("ca: " + authority.error().text);
@@ -31,12 +32,12 @@ void startSecureListener(boost::asio::io_context& io, api::Context& ctx) {
     tls::installLeafSource(sslContext, leaves);
     return http::error_code{};
   };
-  boost::asio::co_spawn(
-      io,
-      http::serveHttps(
-          std::move(*listener),
-          [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); }, {}, certificates),
-      http::LogFailure{"https"});
+  boost::asio::co_spawn(io,
+                        http::serveHttps(
+                            std::move(*listener),
+                            [mux = api::newMux(ctx)](http::Exchange& ex) { return mux.serve(ex); },
+                            options, certificates),
+                        http::LogFailure{"https"});
 }
 
 }  // namespace ravo

@@ -20,8 +20,7 @@ bool transientAcceptError(const error_code& ec) {
 
 }  // namespace
 
-asio::awaitable<error_code> acceptConnections(tcp::acceptor& acceptor,
-                                              std::chrono::steady_clock::duration headerTimeout,
+asio::awaitable<error_code> acceptConnections(tcp::acceptor& acceptor, const ServerOptions& options,
                                               const ConnectionStart& start) {
   constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
   auto backoff = std::chrono::milliseconds(5);
@@ -37,9 +36,13 @@ asio::awaitable<error_code> acceptConnections(tcp::acceptor& acceptor,
       continue;
     }
     backoff = std::chrono::milliseconds(5);
-    const auto deadline = std::chrono::steady_clock::now() + headerTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + options.headerTimeout;
     error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    if (options.onLocalAddress) {
+      const auto local = socket.local_endpoint(ignored);
+      if (!ignored) options.onLocalAddress(local.address());
+    }
     start(std::move(socket), deadline);
   }
 }

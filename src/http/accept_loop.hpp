@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "http/exchange.hpp"
+#include "http/server.hpp"
 
 namespace ravo::http {
 
@@ -15,9 +16,10 @@ using ConnectionStart = std::function<void(
     asio::ip::tcp::socket, std::chrono::steady_clock::time_point firstHeadDeadline)>;
 
 // Accepts until the acceptor fails and returns that error. Passing shortages (out of descriptors,
-// an aborted connection) wait a little, up to a second, and accepting goes on.
+// an aborted connection) wait a little, up to a second, and accepting goes on. Uses the options'
+// head time-out and local-address hook.
 asio::awaitable<error_code> acceptConnections(asio::ip::tcp::acceptor& acceptor,
-                                              std::chrono::steady_clock::duration headerTimeout,
+                                              const ServerOptions& options,
                                               const ConnectionStart& start);
 
 }  // namespace ravo::http

@@ -37,7 +37,7 @@ asio::awaitable<error_code> serveHttp(tcp::acceptor acceptor, Handler handler,
         },
         LogFailure{"http: connection failed"});
   };
-  co_return co_await acceptConnections(acceptor, options.headerTimeout, start);
+  co_return co_await acceptConnections(acceptor, options, start);
 }
 
 }  // namespace ravo::http

@@ -5,6 +5,7 @@
 #include <boost/system/result.hpp>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "http/handler.hpp"
 
@@ -15,6 +16,9 @@ struct ServerOptions {
   // connection's first request and from the first byte of each later one. Nothing else times out,
   // so long uploads and long polls are never cut.
   std::chrono::steady_clock::duration headerTimeout = std::chrono::seconds(30);
+  // Told the local address of each accepted connection (the address the client reached) before
+  // anything is read from it; empty: not asked.
+  std::function<void(const asio::ip::address&)> onLocalAddress;
 };
 
 // Binds and listens on 0.0.0.0:port (IPv4 only).

@@ -117,7 +117,7 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
                    serveConnection(std::move(socket), *context, shared, options, http2, deadline),
                    LogFailure{"https: connection failed"});
   };
-  co_return co_await acceptConnections(acceptor, options.headerTimeout, start);
+  co_return co_await acceptConnections(acceptor, options, start);
 }
 
 }  // namespace ravo::http

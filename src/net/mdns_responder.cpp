@@ -128,7 +128,7 @@ asio::awaitable<void> runMDNS(std::string host, MdnsOptions options) {
   for (;;) {
     ServedSocket cycle;
     cycle.name = name;
-    cycle.list = localIPs();
+    cycle.list = options.listAddresses();
     const std::string signature = ipsSignature(cycle.list);
 
     std::vector<std::shared_ptr<MdnsSocket>> sockets;
@@ -151,7 +151,7 @@ asio::awaitable<void> runMDNS(std::string host, MdnsOptions options) {
     do {
       timer.expires_after(options.supervisionPeriod);
       co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
-    } while (ipsSignature(localIPs()) == signature);
+    } while (ipsSignature(options.listAddresses()) == signature);
 
     for (auto& socket : sockets) {
       error_code ignored;

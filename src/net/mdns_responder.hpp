@@ -7,6 +7,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ struct MdnsOptions {
   std::chrono::milliseconds supervisionPeriod{15000};
   // The least time between two multicasts of one socket's record.
   std::chrono::milliseconds multicastInterval{1000};
+  // Lists the LAN addresses, once at start and once every supervision period.
+  std::function<std::vector<IfIP>()> listAddresses = localIPs;
 };
 
 // Starts the responder on its own strand of `ex`; it runs for the life of the executor.
