@@ -9,6 +9,7 @@
 #include "http/url.hpp"
 #include "platform/system_name.hpp"
 #include "platform/utf8_path.hpp"
+#include "util/json.hpp"
 
 namespace ravo::api {
 namespace {
@@ -52,20 +53,18 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
     // The client went away: nobody reads the answer.
     if (woke == ChangeSignal::WaitResult::cancelled || ex.cancelled()) co_return;
   }
-  auto now = ctx.store.snapshot();
+  const auto items = ctx.store.clientItems();
   auto [phoneSeen, clip] = ctx.store.withLock(
       [](HistoryStore::Locked& locked) { return std::pair(locked.phoneSeen(), locked.pcClip()); });
   const Config config = ctx.config.get();
   if (!config.WatchPCClip) clip = PCClip{};
 
-  boost::json::array items;
-  for (const Item& item : now.items) items.push_back(itemClientJson(item));
-
-  // Keys in ascending order, as every map-shaped reply.
+  // Keys in ascending order, as every map-shaped reply: "info", then the items (encoded once per
+  // version), then the rest.
   const bool fromPc = isLoopback(ex.request());
-  boost::json::object doc;
+  boost::json::object head;
   if (fromPc) {
-    doc["info"] = boost::json::object{
+    head["info"] = boost::json::object{
         {"firewall", config.FirewallFor == utf8FromPath(ctx.exePath)},
         {"host", config.Host + ".local"},
         {"httpsPort", config.Port + 1},
@@ -75,7 +74,7 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
         {"token", config.Token},
     };
   }
-  doc["items"] = std::move(items);
+  boost::json::object doc;
   doc["now"] = nowMs();
   doc["pcClip"] = clip.text;
   doc["pcClipTime"] = clip.time;
@@ -91,8 +90,18 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
         {"watchPCClip", config.WatchPCClip},
     };
   }
-  doc["v"] = now.version;
-  co_await http::jsonOut(ex, doc);
+  doc["v"] = items.version;
+
+  const std::string headText = encodeJson(head), tailText = encodeJson(doc);
+  std::string body;
+  body.reserve(headText.size() + items.json->size() + tailText.size() + 12);
+  body.append(headText, 0, headText.size() - 1);  // without its closing brace
+  if (!head.empty()) body += ',';
+  body += "\"items\":";
+  body += *items.json;
+  body += ',';
+  body.append(tailText, 1);  // without its opening brace
+  co_await http::jsonTextOut(ex, std::move(body));
 }
 
 }  // namespace ravo::api

@@ -28,10 +28,13 @@ asio::awaitable<void> replyError(Exchange& ex, int status, std::string_view mess
 }
 
 asio::awaitable<void> jsonOut(Exchange& ex, const boost::json::value& value) {
+  co_await jsonTextOut(ex, encodeJson(value));
+}
+
+asio::awaitable<void> jsonTextOut(Exchange& ex, std::string text) {
   ex.responseHeaders().set("Content-Type", "application/json; charset=utf-8");
-  std::string body = encodeJson(value);
-  body += '\n';
-  co_await reply(ex, 200, body);
+  text += '\n';
+  co_await reply(ex, 200, text);
 }
 
 asio::awaitable<LimitedBody> readBodyUpTo(Exchange& ex, std::size_t limit) {

@@ -19,6 +19,8 @@ asio::awaitable<void> replyError(Exchange& ex, int status, std::string_view mess
 
 // "Content-Type: application/json; charset=utf-8" and the compact encoding plus a newline.
 asio::awaitable<void> jsonOut(Exchange& ex, const boost::json::value& value);
+// The same for a document already encoded (without the newline).
+asio::awaitable<void> jsonTextOut(Exchange& ex, std::string text);
 
 struct LimitedBody {
   std::string bytes;

@@ -209,6 +209,22 @@ HistoryStore::Watch HistoryStore::watch() const {
   return {version_, signal_};
 }
 
+HistoryStore::ClientItems HistoryStore::clientItems() const {
+  {
+    std::lock_guard lock(mutex_);
+    if (clientItems_.json && clientItems_.version == version_) return clientItems_;
+  }
+  // Encoded outside the lock; concurrent first readers of a version may each encode it.
+  Snapshot now = snapshot();
+  json::array items;
+  items.reserve(now.items.size());
+  for (const Item& item : now.items) items.push_back(itemClientJson(item));
+  ClientItems made{now.version, std::make_shared<const std::string>(encodeJson(items))};
+  std::lock_guard lock(mutex_);
+  if (made.version == version_) clientItems_ = made;
+  return made;
+}
+
 void HistoryStore::setPCClip(std::string text) {
   while (!text.empty() && text.back() == '\0') text.pop_back();
   text = repairUtf8(text);

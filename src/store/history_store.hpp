@@ -69,6 +69,13 @@ class HistoryStore {
     std::shared_ptr<ChangeSignal> signal;
   };
   Watch watch() const;
+  // The items as clients see them, newest first, as one JSON array escaped like every reply:
+  // encoded once per version and shared by all the state replies of that version.
+  struct ClientItems {
+    std::int64_t version = 0;
+    std::shared_ptr<const std::string> json;
+  };
+  ClientItems clientItems() const;
 
   void setPCClip(std::string text);
 
@@ -112,6 +119,7 @@ class HistoryStore {
   PCClip pcClip_;
   std::int64_t phoneSeen_ = 0;
   std::optional<std::chrono::steady_clock::time_point> firstUnwritten_;
+  mutable ClientItems clientItems_;  // the last encoding, kept while its version is current
 
   std::mutex persistMutex_;  // one write of the file at a time; guards the two below
   bool mayWrite_ = true;     // false when the file could not be read at start

@@ -434,3 +434,26 @@ TEST_F(HistoryStoreTest, AHistoryThatCannotBeReadIsNotReplaced) {
 
 }  // namespace
 }  // namespace ravo
+
+namespace ravo {
+namespace {
+
+TEST_F(HistoryStoreTest, ClientItemsAreEncodedOncePerVersionAndFollowEveryChange) {
+  store.addItem(text("in", "<first>", 1));
+  const auto first = store.clientItems();
+  EXPECT_EQ(first.version, version());
+  EXPECT_EQ(store.clientItems().json, first.json);  // the same encoding, not a new one
+  EXPECT_NE(first.json->find("\\u003cfirst\\u003e"), std::string::npos);
+
+  // A change made under the lock (the seen route's way) is a new version, encoded afresh.
+  store.withLock([](HistoryStore::Locked& locked) {
+    locked.items().front()->Seen = true;
+    locked.changed();
+  });
+  const auto seen = store.clientItems();
+  EXPECT_EQ(seen.version, first.version + 1);
+  EXPECT_NE(seen.json->find("\"seen\":true"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ravo
