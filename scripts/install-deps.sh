@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building (and with --test, testing; --fuzz, fuzzing; --package, packaging) Ravo
+# Installs what building (and with --test, testing; --fuzz, fuzzing; --package, packaging;
+# --windows, cross-building the Windows program and running it under Wine) Ravo
 # needs on Debian 12, skipping what is already there, and checks the versions the build and the
 # tests rely on before anything long starts. Runs unattended as root; uses sudo otherwise (only
 # when something is missing).
-#   scripts/install-deps.sh [--test | --fuzz | --package | --fresh-check]
+#   scripts/install-deps.sh [--test | --fuzz | --package | --windows | --fresh-check]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,14 +25,19 @@ test_packages=(
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 package_packages=(dpkg-dev lintian appstream desktop-file-utils)
 fresh_check_packages=(debootstrap git util-linux)
+windows_packages=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev make perl googletest
+  wine wine64 xvfb xauth
+)
 
 case "${1:-}" in
   "") packages=("${build_packages[@]}") ;;
   --test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
   --fuzz) packages=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
   --package) packages=("${build_packages[@]}" "${package_packages[@]}") ;;
+  --windows) packages=("${build_packages[@]}" "${windows_packages[@]}") ;;
   --fresh-check) packages=("${fresh_check_packages[@]}") ;;
-  *) echo "usage: scripts/install-deps.sh [--test | --fuzz | --package | --fresh-check]" >&2; exit 2 ;;
+  *) echo "usage: scripts/install-deps.sh [--test | --fuzz | --package | --windows | --fresh-check]" >&2; exit 2 ;;
 esac
 
 # playwright-core 1.61 is made for Chromium 149 and drives that release and later ones.

@@ -14,7 +14,7 @@ namespace ravo {
 
 std::unique_ptr<Desktop> makeDesktop(const DesktopSetup& setup) {
 #ifdef RAVO_WIN32_DESKTOP
-  return std::make_unique<win32::Win32Desktop>(setup);
+  return std::make_unique<win::Win32Desktop>(setup);
 #elif defined(RAVO_LINUX_DESKTOP)
   // The firewall mode runs as root through pkexec, which passes no display on.
   if (auto desktop = linux_desktop::LinuxDesktop::start(setup)) return desktop;

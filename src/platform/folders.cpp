@@ -4,10 +4,17 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/utf8_path.hpp"
+
 #ifdef _WIN32
+// windows.h first: the folder headers build on its declarations.
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
+
+#include "platform/system_library.hpp"
+#include "platform/wide_text.hpp"
 #else
 #include <unistd.h>
 #endif
@@ -15,9 +22,15 @@
 namespace ravo {
 namespace {
 
+// UTF-8. On Windows through the wide environment: the narrow one is in the ANSI code page.
 std::string env(const char* name) {
+#ifdef _WIN32
+  const wchar_t* value = ::_wgetenv(wideFromUtf8(name).c_str());
+  return value ? utf8FromWide(value) : "";
+#else
   const char* value = std::getenv(name);
   return value ? value : "";
+#endif
 }
 
 std::filesystem::path tempDir() {
@@ -26,21 +39,7 @@ std::filesystem::path tempDir() {
   return ec ? std::filesystem::path(".") : dir;
 }
 
-#ifdef _WIN32
-
-std::string utf8(const wchar_t* text, std::size_t maxUnits) {
-  std::size_t units = 0;
-  while (units < maxUnits && text[units] != 0) ++units;
-  if (units == 0) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), nullptr, 0,
-                                         nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), out.data(), size, nullptr,
-                        nullptr);
-  return out;
-}
-
-#else
+#ifndef _WIN32
 
 // XDG_DOWNLOAD_DIR from user-dirs.dirs: a line XDG_DOWNLOAD_DIR="$HOME/Downloads".
 std::string xdgDownloadDir(const std::string& home) {
@@ -64,14 +63,17 @@ std::string xdgDownloadDir(const std::string& home) {
 
 }  // namespace
 
+std::filesystem::path roamingAppDataDir() {
+  return pathFromUtf8(env("APPDATA"));
+}
+
 std::filesystem::path appDataDir() {
-  if (std::string appData = env("APPDATA"); !appData.empty())
-    return std::filesystem::path(appData) / "Ravo";
+  if (auto appData = roamingAppDataDir(); !appData.empty()) return appData / "Ravo";
 #ifndef _WIN32
   if (std::string dataHome = env("XDG_DATA_HOME"); !dataHome.empty())
-    return std::filesystem::path(dataHome) / "Ravo";
+    return pathFromUtf8(dataHome) / "Ravo";
   if (std::string home = env("HOME"); !home.empty())
-    return std::filesystem::path(home) / ".local" / "share" / "Ravo";
+    return pathFromUtf8(home) / ".local" / "share" / "Ravo";
 #endif
   return tempDir() / "Ravo";
 }
@@ -79,22 +81,23 @@ std::filesystem::path appDataDir() {
 std::filesystem::path downloadsDir() {
 #ifdef _WIN32
   PWSTR path = nullptr;
-  if (::SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &path) == S_OK && path) {
-    std::string folder = utf8(path, 32768);
-    ::CoTaskMemFree(path);
-    if (!folder.empty()) return std::filesystem::u8path(folder);
+  if (RAVO_WINAPI(shell32, SHGetKnownFolderPath)(FOLDERID_Downloads, 0, nullptr, &path) == S_OK &&
+      path) {
+    std::string folder = utf8FromWideUnits(path, 32768);
+    RAVO_WINAPI(ole32, CoTaskMemFree)(path);
+    if (!folder.empty()) return pathFromUtf8(folder);
   } else if (path) {
-    ::CoTaskMemFree(path);
+    RAVO_WINAPI(ole32, CoTaskMemFree)(path);
   }
   std::string home = env("USERPROFILE");
 #else
   std::string home = env("HOME");
   if (!home.empty()) {
-    if (std::string xdg = xdgDownloadDir(home); !xdg.empty()) return xdg;
+    if (std::string xdg = xdgDownloadDir(home); !xdg.empty()) return pathFromUtf8(xdg);
   }
 #endif
   if (home.empty()) return "Downloads";
-  return std::filesystem::path(home) / "Downloads";
+  return pathFromUtf8(home) / "Downloads";
 }
 
 std::filesystem::path exePath() {
@@ -119,7 +122,7 @@ std::string computerName() {
   wchar_t name[256];
   DWORD size = 256;
   if (!::GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return {};
-  std::string host = utf8(name, size);
+  std::string host = utf8FromWideUnits(name, size);
 #else
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return {};

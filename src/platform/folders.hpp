@@ -9,6 +9,9 @@ namespace ravo {
 // The per-user data folder ("Ravo" under the roaming application data; see the README).
 std::filesystem::path appDataDir();
 
+// The per-user roaming application-data folder (APPDATA); empty when it is not set.
+std::filesystem::path roamingAppDataDir();
+
 // The user's Downloads folder.
 std::filesystem::path downloadsDir();
 

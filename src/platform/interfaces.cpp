@@ -10,6 +10,9 @@
 
 #include <iphlpapi.h>
 #include <windows.h>
+
+#include "platform/system_library.hpp"
+#include "platform/wide_text.hpp"
 #else
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -37,16 +40,6 @@ std::vector<std::uint8_t> socketAddressBytes(const sockaddr* address) {
 
 #ifdef _WIN32
 
-std::string utf8FromWide(const wchar_t* text) {
-  if (!text || !*text) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.pop_back();  // the terminating zero counted by the first call
-  return out;
-}
-
 std::vector<std::uint8_t> maskOfPrefix(unsigned prefixLength, std::size_t byteCount) {
   std::vector<std::uint8_t> mask(byteCount, 0);
   for (std::size_t i = 0; i < byteCount && prefixLength > 0; ++i) {
@@ -67,8 +60,8 @@ std::vector<NetInterface> listInterfaces() {
   // The adapter set can grow between the sizing call and the real one; retry a few times.
   for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
     buffer.resize(size);
-    result = GetAdaptersAddresses(AF_UNSPEC, flags, nullptr,
-                                  reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+    result = RAVO_WINAPI(iphlpapi, GetAdaptersAddresses)(
+        AF_UNSPEC, flags, nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
   }
   if (result != NO_ERROR) return {};
 
@@ -76,7 +69,7 @@ std::vector<NetInterface> listInterfaces() {
   for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter;
        adapter = adapter->Next) {
     NetInterface entry;
-    entry.name = utf8FromWide(adapter->FriendlyName);
+    entry.name = adapter->FriendlyName ? utf8FromWide(adapter->FriendlyName) : "";
     entry.index = static_cast<int>(adapter->IfIndex ? adapter->IfIndex : adapter->Ipv6IfIndex);
     entry.up = adapter->OperStatus == IfOperStatusUp;
     entry.loopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;

@@ -1,7 +1,12 @@
 #include "platform/process.hpp"
 
+#include "platform/system_library.hpp"
+#include "platform/wide_text.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, whose declarations it builds on.
+#include <shellapi.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -47,10 +52,22 @@ std::wstring quoteArgument(const std::wstring& arg) {
 }
 }  // namespace
 
+void restrictLibrarySearch() {
+  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+std::vector<std::string> programArguments(int, char**) {
+  int count = 0;
+  wchar_t** args = RAVO_WINAPI(shell32, CommandLineToArgvW)(::GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 1; args && i < count; ++i) out.push_back(utf8FromWide(args[i]));
+  if (args) ::LocalFree(args);
+  return out;
+}
+
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::wstring commandLine = quoteArgument(program.wstring());
-  for (const auto& arg : args)
-    commandLine += L" " + quoteArgument(std::filesystem::u8path(arg).wstring());
+  for (const auto& arg : args) commandLine += L" " + quoteArgument(wideFromUtf8(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -79,6 +96,12 @@ void waitForTerminationSignal() {
 }
 
 #else
+
+void restrictLibrarySearch() {}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
 
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::vector<std::string> argv{program.string()};

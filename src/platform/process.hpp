@@ -6,6 +6,14 @@
 
 namespace ravo {
 
+// Windows: every DLL the process loads later, also for other libraries, comes from the system
+// folder, never from the executable's folder or the current one. Call first thing in main.
+void restrictLibrarySearch();
+
+// The arguments after the program's name, in UTF-8 (on Windows from the wide command line: the
+// narrow argv is in the ANSI code page).
+std::vector<std::string> programArguments(int argc, char** argv);
+
 // Starts `program` with `args`, detached from this process (own session, no waiting); false
 // when it could not be started.
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args);
