@@ -7,12 +7,17 @@ if(NOT RAVO_WINDOWS_DEPS)
 endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${RAVO_WINDOWS_DEPS})
 
-# -I/usr/include would put glibc's headers before MinGW's: offer Boost alone.
-set(boost_only ${CMAKE_BINARY_DIR}/boost-headers)
-file(MAKE_DIRECTORY ${boost_only})
-file(CREATE_LINK /usr/include/boost ${boost_only}/boost SYMBOLIC)
-add_library(Boost::headers INTERFACE IMPORTED)
-set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${boost_only})
+if(CMAKE_CROSSCOMPILING)
+  # The host's Boost headers; -I/usr/include would put glibc's headers before MinGW's, so they
+  # are offered alone.
+  set(boost_only ${CMAKE_BINARY_DIR}/boost-headers)
+  file(MAKE_DIRECTORY ${boost_only})
+  file(CREATE_LINK /usr/include/boost ${boost_only}/boost SYMBOLIC)
+  add_library(Boost::headers INTERFACE IMPORTED)
+  set_target_properties(Boost::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${boost_only})
+else()
+  find_package(Boost 1.81 REQUIRED CONFIG)
+endif()
 
 set(OPENSSL_ROOT_DIR ${RAVO_WINDOWS_DEPS})
 set(OPENSSL_USE_STATIC_LIBS TRUE)
@@ -29,7 +34,8 @@ add_link_options(-static)
 set(mswsock_def ${CMAKE_BINARY_DIR}/mswsock.def)
 set(mswsock_delay ${CMAKE_BINARY_DIR}/libmswsock_delay.a)
 file(WRITE ${mswsock_def} "LIBRARY mswsock.dll\nEXPORTS\nAcceptEx\nGetAcceptExSockaddrs\n")
-execute_process(COMMAND x86_64-w64-mingw32-dlltool -d ${mswsock_def} -y ${mswsock_delay}
+find_program(RAVO_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+execute_process(COMMAND ${RAVO_DLLTOOL} -d ${mswsock_def} -y ${mswsock_delay}
                 COMMAND_ERROR_IS_FATAL ANY)
 add_library(ravo_mswsock_delay STATIC IMPORTED)
 set_target_properties(ravo_mswsock_delay PROPERTIES IMPORTED_LOCATION ${mswsock_delay})

@@ -8,7 +8,7 @@
 namespace ravo::win {
 
 inline constexpr std::string_view kFirewallQuestion =
-    "Ravo'ın telefonunuzla kablosuz konuşabilmesi için Windows Güvenlik Duvarı'nda bir kez izin "
+    "Ravo'nun telefonunuzla kablosuz konuşabilmesi için Windows Güvenlik Duvarı'nda bir kez izin "
     "vermesi gerekiyor.\n\nŞimdi çıkacak pencerede \"Evet\"e tıklayın.\n(Bunu yalnızca ilk "
     "açılışta soracağım.)";
 

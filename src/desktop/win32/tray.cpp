@@ -168,7 +168,7 @@ void Tray::showMenu() {
     RAVO_WINAPI(user32, AppendMenuW)(menu, flags, id, wideFromUtf8(text).c_str());
   };
   const bool autostart = !desktop_.autostartValue().empty();
-  append(MF_STRING, kOpen, "Ravo'ı aç");
+  append(MF_STRING, kOpen, "Ravo'yu aç");
   append(MF_STRING, kIncoming, "Gelen dosyalar klasörü");
   append(MF_SEPARATOR, 0, "");
   append(autostart ? MF_CHECKED : MF_STRING, kAutostart, "Windows açılınca başlat");
