@@ -100,6 +100,10 @@ TEST_F(DesktopFixture, TheFirewallModeRunsTheFiveCommandsOfNetshFromTheSystemFol
   const auto expected = firewallCommands(utf8FromPath(exe), 9100);
   EXPECT_EQ(standInCalls(), std::vector<std::string>(expected.begin(), expected.end()));
 
+  std::filesystem::remove(standInLog);
+  EXPECT_EQ(desktop.removeFirewallRules(), 0);
+  EXPECT_EQ(standInCalls(), std::vector<std::string>(expected.begin(), expected.begin() + 2));
+
   // Only the program rule's failure counts.
   std::filesystem::remove(standInLog);
   setEnv(L"RAVO_STAND_IN_STATUS", L"1");

@@ -84,6 +84,14 @@ int Win32Desktop::addFirewallRules() {
   return programRule ? 0 : 1;
 }
 
+int Win32Desktop::removeFirewallRules() {
+  // The two deletions of the firewall mode: every rule for this executable, every rule by name.
+  const auto commands = firewallCommands(exe_, 0);
+  runFirewallCommand(commands[0]);
+  runFirewallCommand(commands[1]);
+  return 0;
+}
+
 bool Win32Desktop::requestFirewall() {
   const bool ok = runElevatedWait(exe_, "--firewall");
   config_.update([&](Config& c) { c.FirewallFor = ok ? exe_ : "declined:" + exe_; });

@@ -27,6 +27,7 @@ class Win32Desktop final : public Desktop {
   void setAutostart(bool on) override;
   bool requestFirewall() override;
   int addFirewallRules() override;
+  int removeFirewallRules() override;
   void ensureFirewall() override;
   void ensureSendTo() override;
   void openAppWindow(std::string_view url) override;
