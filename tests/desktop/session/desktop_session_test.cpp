@@ -144,6 +144,35 @@ TEST_F(DesktopSession, ANotificationCarriesTheTitleAndText) {
   })) << monitor.output();
 }
 
+// The PC view opens in the first browser with an application window mode, with a one-time code
+// on its command line (readable by every local user), never the key.
+class AppWindow : public testing::Test {
+ protected:
+  RavoProcess ravo;
+};
+
+TEST_F(AppWindow, TheFirstBrowserFoundGetsTheAddressWithAOneTimeCode) {
+  const auto bin = ravo.root() / "bin";
+  const auto seen = ravo.root() / "browser-args";
+  for (const char* browser : {"google-chrome", "brave-browser"}) {
+    writeText(bin / browser, "#!/bin/sh\nfor a in \"$@\"; do echo \"" + std::string(browser) +
+                                 " $a\"; done >> " + quoted(seen.string()) + "\n");
+    std::filesystem::permissions(bin / browser, std::filesystem::perms::owner_all);
+  }
+  // Only the stand-ins: the machine may have a real browser.
+  ravo.environment = {"PATH=" + bin.string()};
+  ASSERT_TRUE(ravo.start({}));
+  ASSERT_TRUE(
+      eventually([&] { return readText(seen).find("--window-size") != std::string::npos; }));
+  const std::string args = readText(seen);
+  const std::string opened =
+      "google-chrome --app=http://127.0.0.1:" + std::to_string(ravo.port) + "/?pc=1&o=";
+  EXPECT_TRUE(args.starts_with(opened)) << args;
+  EXPECT_NE(args.find("\ngoogle-chrome --window-size=1180,840\n"), std::string::npos) << args;
+  EXPECT_EQ(args.find("brave-browser"), std::string::npos) << args;
+  EXPECT_EQ(args.find(RavoProcess::kToken), std::string::npos) << args;
+}
+
 // The tray menu as the indicator exports it (com.canonical.dbusmenu), with its commands.
 class TrayMenu : public DesktopSession {
  protected:
