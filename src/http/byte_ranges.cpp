@@ -1,11 +1,26 @@
 #include "http/byte_ranges.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "util/text.hpp"
 
 namespace ravo::http {
 namespace {
+
+// More ranges than any player asks for, each a part head in the reply: a request for thousands
+// of tiny ranges would make a short request cost a long reply (RFC 9110 section 14.2 lets the
+// server send the whole file instead).
+constexpr std::size_t kMaxRanges = 100;
+
+bool overlapping(std::vector<ByteRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].start < ranges[i - 1].start + ranges[i - 1].length) return true;
+  }
+  return false;
+}
 
 std::optional<std::uint64_t> parseNumber(std::string_view s) {
   if (s.empty()) return std::nullopt;
@@ -62,15 +77,15 @@ RangeRequest parseRange(std::string_view header, std::uint64_t size) {
         }
       }
     }
+    if (out.ranges.size() > kMaxRanges) return {Kind::whole, {}};
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
   if (!anySpec) return {Kind::malformed, {}};
   if (out.ranges.empty()) return {beyondEnd ? Kind::unsatisfiable : Kind::malformed, {}};
-  std::uint64_t total = 0;
-  for (const auto& r : out.ranges) total += r.length;
-  // Ranges longer than the file together are a broken or hostile client: send it all.
-  if (total > size) return {Kind::whole, {}};
+  // Overlapping ranges are a broken or hostile client (the same bytes sent again and again):
+  // send it all.
+  if (overlapping(out.ranges)) return {Kind::whole, {}};
   out.kind = Kind::ranges;
   return out;
 }

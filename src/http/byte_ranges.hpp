@@ -21,8 +21,8 @@ struct RangeRequest {
   std::vector<ByteRange> ranges;  // in request order, each within the file
 };
 
-// Ranges of a file of `size` bytes. An empty header, an empty file and ranges that together are
-// longer than the file give `whole`.
+// Ranges of a file of `size` bytes. An empty header, an empty file, more than 100 ranges and
+// ranges that overlap give `whole`.
 RangeRequest parseRange(std::string_view header, std::uint64_t size);
 
 }  // namespace ravo::http

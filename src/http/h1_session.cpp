@@ -79,8 +79,13 @@ class H1Exchange final : public Exchange {
  public:
   using Parser = RequestParser;
 
-  H1Exchange(Stream& stream, beast::flat_buffer& buffer, Parser& parser, Request request)
-      : stream_(stream), buffer_(buffer), parser_(parser), peerWatchDone_(stream.get_executor()) {
+  H1Exchange(Stream& stream, beast::flat_buffer& buffer, Parser& parser, Request request,
+             const ConnectionSlot& slot)
+      : stream_(stream),
+        buffer_(buffer),
+        parser_(parser),
+        slot_(slot),
+        peerWatchDone_(stream.get_executor()) {
     request_ = std::move(request);
     expectContinue_ = equalsIgnoringAsciiCase(request_.headers.value("Expect"), "100-continue");
     if (parser_.is_done()) bodyFinished();
@@ -123,8 +128,9 @@ class H1Exchange final : public Exchange {
     chunked_ = bodyAllowed_ && !length && request_.version >= 11;
     if (bodyAllowed_ && !length && !chunked_)
       closeAfter_ = true;  // HTTP/1.0: the close ends the body
-    // An unread body is not read to its end: the connection closes after this response.
-    if (!keepAlive_ || !bodyDone_) closeAfter_ = true;
+    // An unread body is not read to its end: the connection closes after this response. So it
+    // does when the program is ending.
+    if (!keepAlive_ || !bodyDone_ || slot_.draining()) closeAfter_ = true;
     ResponseHeadOptions options;
     options.contentLength = mayCarryLength ? length : std::nullopt;
     options.chunked = chunked_;
@@ -191,6 +197,12 @@ class H1Exchange final : public Exchange {
   bool cancelled() const override { return cancelled_; }
 
   // --- for the connection ---
+  // The program's grace time is over: the handler is cancelled as if its client had gone.
+  void cancel() {
+    cancelled_ = true;
+    broken_ = true;
+    cancelSignal_.emit(asio::cancellation_type::terminal);
+  }
   void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
   asio::cancellation_slot cancellationSlot() { return cancelSignal_.slot(); }
   bool finished() const { return finished_; }
@@ -293,6 +305,7 @@ class H1Exchange final : public Exchange {
   Stream& stream_;
   beast::flat_buffer& buffer_;
   Parser& parser_;
+  const ConnectionSlot& slot_;
   asio::cancellation_signal cancelSignal_;
   asio::steady_timer peerWatchDone_;
   bool expectContinue_ = false;
@@ -368,18 +381,42 @@ Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTa
 
 template <class Stream>
 asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
-                                      const ServerOptions& options,
-                                      Clock::time_point headDeadline) {
+                                      const ServerOptions& options, Clock::time_point headDeadline,
+                                      ConnectionSlot& slot) {
   tcp::socket& socket = socketOf(stream);
   beast::flat_buffer buffer;
   Deadline deadline(socket);
+  H1Exchange<Stream>* inProgress = nullptr;
+  // Stop requests from the connection table. Idle, the connection goes at once (cancelled rather
+  // than closed on a drain, so TLS can still say goodbye); in a request, it closes after it, or
+  // now when the grace time is over.
+  slot.onStop([&](StopKind kind) {
+    error_code ignored;
+    if (slot.idle()) {
+      if (kind == StopKind::idle) {
+        socket.close(ignored);
+      } else {
+        socket.cancel(ignored);
+      }
+    } else if (kind == StopKind::now) {
+      if (inProgress) inProgress->cancel();
+      socket.close(ignored);
+    }
+  });
+  struct Unhook {
+    ConnectionSlot& slot;
+    ~Unhook() { slot.onStop({}); }
+  } unhook{slot};
   for (;;) {
+    slot.setIdle(true);
+    if (slot.draining()) co_return;
     RequestParser parser;
     parser.body_limit(boost::none);
     parser.header_limit(kHeadLimit);
     deadline.arm(headDeadline);
     auto [readEc, n] = co_await bhttp::async_read_header(stream, buffer, parser, kUseTuple);
     deadline.disarm();
+    slot.setIdle(false);
     if (readEc) {
       const bool quiet = deadline.expired() || readEc == asio::error::eof ||
                          readEc == bhttp::error::end_of_stream ||
@@ -402,12 +439,14 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
       co_return;
     }
 
-    H1Exchange<Stream> exchange(stream, buffer, parser, requestFrom(parser, stream, *target));
+    H1Exchange<Stream> exchange(stream, buffer, parser, requestFrom(parser, stream, *target), slot);
     exchange.setKeepAlive(parser.keep_alive());
     auto executor = co_await asio::this_coro::executor;
+    inProgress = &exchange;
     auto [failure] = co_await asio::co_spawn(
         executor, handler(exchange),
         asio::bind_cancellation_slot(exchange.cancellationSlot(), kUseTuple));
+    inProgress = nullptr;
     if (failure) {
       // A handler whose client went away may end by the throw of its next wait: nothing to tell.
       if (!exchange.cancelled()) logLine("http: handler failed: " + failureText(failure));
@@ -424,10 +463,17 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
       if (!exchange.cancelled()) co_await drainAndClose(stream, buffer, deadline);
       co_return;
     }
+    if (slot.draining()) {
+      error_code ignored;
+      socket.cancel(ignored);
+      co_await exchange.joinPeerWatch();
+      co_return;
+    }
     // Idle from here: the next request head must be complete within the head limit, or the
     // connection goes (idle connections would otherwise hold descriptors for ever).
     headDeadline = Clock::now() + options.headerTimeout;
     deadline.arm(headDeadline);
+    slot.setIdle(true);
     co_await exchange.joinPeerWatch();
     if (exchange.peerClosed()) co_return;
   }
@@ -437,14 +483,16 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
 
 asio::awaitable<void> serveHttp1(asio::ip::tcp::socket socket, const Handler& handler,
                                  const ServerOptions& options,
-                                 std::chrono::steady_clock::time_point firstHeadDeadline) {
-  co_await serveConnection(socket, handler, options, firstHeadDeadline);
+                                 std::chrono::steady_clock::time_point firstHeadDeadline,
+                                 ConnectionSlot& slot) {
+  co_await serveConnection(socket, handler, options, firstHeadDeadline, slot);
 }
 
 asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler,
                                  const ServerOptions& options,
-                                 std::chrono::steady_clock::time_point firstHeadDeadline) {
-  co_await serveConnection(stream, handler, options, firstHeadDeadline);
+                                 std::chrono::steady_clock::time_point firstHeadDeadline,
+                                 ConnectionSlot& slot) {
+  co_await serveConnection(stream, handler, options, firstHeadDeadline, slot);
 }
 
 }  // namespace ravo::http

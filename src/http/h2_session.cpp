@@ -81,10 +81,12 @@ struct Guarded<Callback> {
 
 class Http2Connection final : public Http2Link {
  public:
-  Http2Connection(TlsStream& stream, const Handler& handler, const Http2Options& options)
+  Http2Connection(TlsStream& stream, const Handler& handler, const Http2Options& options,
+                  ConnectionSlot& slot)
       : Http2Link(stream.get_executor(), options),
         stream_(stream),
         handler_(handler),
+        slot_(slot),
         idle_(stream.get_executor()),
         watchdog_(stream.get_executor()) {
     error_code ec;
@@ -108,6 +110,29 @@ class Http2Connection final : public Http2Link {
   asio::awaitable<void> writeLoop();
   asio::awaitable<bool> writeOut();
   asio::awaitable<void> watchStalls();
+  // GOAWAY with the last stream seen: open streams finish, no new one starts, and the session
+  // ends when none is left.
+  void goAway() {
+    if (goingAway_) return;
+    goingAway_ = true;
+    nghttp2_submit_goaway(session_, NGHTTP2_FLAG_NONE,
+                          nghttp2_session_get_last_proc_stream_id(session_), NGHTTP2_NO_ERROR,
+                          nullptr, 0);
+    wakeWriter();
+  }
+  void dropNow() {
+    stopNow_ = true;
+    error_code ignored;
+    stream_.next_layer().cancel(ignored);
+    writerWake_.notify();
+  }
+  void onStop(StopKind kind) {
+    if (kind == StopKind::now) {
+      dropNow();
+    } else if (kind == StopKind::drain || streams_.empty()) {
+      goAway();
+    }
+  }
   void taskEnded() {
     if (--tasks_ == 0) idle_.cancel();
   }
@@ -131,6 +156,7 @@ class Http2Connection final : public Http2Link {
 
   TlsStream& stream_;
   const Handler& handler_;
+  ConnectionSlot& slot_;
   Request base_;  // what every request of this connection shares
   std::unordered_map<std::int32_t, std::shared_ptr<Http2Exchange>> streams_;
   std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(kReadBuffer);
@@ -140,6 +166,8 @@ class Http2Connection final : public Http2Link {
   asio::steady_timer idle_;
   asio::steady_timer watchdog_;
   Clock::time_point writeStarted_;
+  Clock::time_point idleSince_ = Clock::now();  // while no stream is open
+  bool goingAway_ = false;
   bool writing_ = false;
   bool stopNow_ = false;
 };
@@ -181,6 +209,8 @@ bool Http2Connection::startSession() {
 
 asio::awaitable<void> Http2Connection::run() {
   if (!startSession()) co_return;
+  slot_.onStop([this](StopKind kind) { onStop(kind); });
+  if (slot_.draining()) goAway();
   ++tasks_;
   asio::co_spawn(stream_.get_executor(), readLoop(), [this](std::exception_ptr failure) {
     if (failure) {
@@ -211,6 +241,7 @@ asio::awaitable<void> Http2Connection::run() {
     idle_.expires_at(Clock::time_point::max());
     co_await idle_.async_wait(kUseTuple);
   }
+  slot_.onStop({});
   streams_.clear();
 }
 
@@ -284,8 +315,8 @@ asio::awaitable<bool> Http2Connection::writeOut() {
 // would otherwise hold the connection and its buffers for ever. Checked a few times per stall
 // limit, so busy connections arm no timer per write.
 asio::awaitable<void> Http2Connection::watchStalls() {
-  const auto period =
-      std::max<Clock::duration>(options_.stallLimit / 4, std::chrono::milliseconds(10));
+  const auto period = std::max<Clock::duration>(
+      std::min(options_.stallLimit, options_.idleLimit) / 4, std::chrono::milliseconds(10));
   while (!closing_) {
     watchdog_.expires_after(period);
     co_await watchdog_.async_wait(kUseTuple);
@@ -300,6 +331,7 @@ asio::awaitable<void> Http2Connection::watchStalls() {
       break;
     }
     for (auto& [id, exchange] : streams_) exchange->resetIfStalled(now);
+    if (streams_.empty() && now - idleSince_ >= options_.idleLimit) goAway();
     wakeWriter();
   }
 }
@@ -322,6 +354,7 @@ int Http2Connection::onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame
   auto exchange = std::make_shared<Http2Exchange>(c, id, c.stream_.get_executor(), c.base_);
   nghttp2_session_set_stream_user_data(c.session_, id, exchange.get());
   c.streams_.emplace(id, std::move(exchange));
+  c.slot_.setIdle(false);
   return 0;
 }
 
@@ -383,6 +416,10 @@ int Http2Connection::onStreamClose(nghttp2_session*, std::int32_t streamId, std:
   // The handler may still run; its coroutine holds the exchange until it ends.
   found->second->streamClosed(errorCode);
   c.streams_.erase(found);
+  if (c.streams_.empty()) {
+    c.idleSince_ = Clock::now();
+    c.slot_.setIdle(true);
+  }
   return 0;
 }
 
@@ -401,8 +438,8 @@ int Http2Connection::onSendData(nghttp2_session*, nghttp2_frame*, const std::uin
 }  // namespace
 
 asio::awaitable<void> serveHttp2(TlsStream& stream, const Handler& handler,
-                                 const Http2Options& options) {
-  Http2Connection connection(stream, handler, options);
+                                 const Http2Options& options, ConnectionSlot& slot) {
+  Http2Connection connection(stream, handler, options, slot);
   co_await connection.run();
 }
 

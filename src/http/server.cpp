@@ -25,15 +25,18 @@ boost::system::result<tcp::acceptor> openListener(asio::io_context& io, std::uin
 
 asio::awaitable<error_code> serveHttp(tcp::acceptor acceptor, Handler handler,
                                       ServerOptions options) {
+  if (!options.connections) options.connections = std::make_shared<ConnectionTable>();
   auto shared = std::make_shared<const Handler>(std::move(handler));
   // Named, not a temporary of the co_await expression: g++ 12 would destroy that twice.
   const ConnectionStart start = [&](tcp::socket socket,
-                                    std::chrono::steady_clock::time_point deadline) {
+                                    std::chrono::steady_clock::time_point deadline,
+                                    std::shared_ptr<ConnectionSlot> slot) {
     auto executor = socket.get_executor();
     asio::co_spawn(
         executor,
-        [socket = std::move(socket), shared, options, deadline]() mutable -> asio::awaitable<void> {
-          co_await serveHttp1(std::move(socket), *shared, options, deadline);
+        [socket = std::move(socket), shared, options, deadline,
+         slot = std::move(slot)]() mutable -> asio::awaitable<void> {
+          co_await serveHttp1(std::move(socket), *shared, options, deadline, *slot);
         },
         LogFailure{"http: connection failed"});
   };

@@ -6,19 +6,25 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "http/connection_table.hpp"
 #include "http/handler.hpp"
 
 namespace ravo::http {
 
 struct ServerOptions {
   // Reading a request head must finish within this time, counted from the accept for a
-  // connection's first request and from the first byte of each later one. Nothing else times out,
-  // so long uploads and long polls are never cut.
+  // connection's first request and from the end of the previous reply for each later one (an
+  // idle keep-alive connection is closed then). Nothing else times out, so long uploads and long
+  // polls are never cut.
   std::chrono::steady_clock::duration headerTimeout = std::chrono::seconds(30);
   // Told the local address of each accepted connection (the address the client reached) before
   // anything is read from it; empty: not asked.
   std::function<void(const asio::ip::address&)> onLocalAddress;
+  // The open connections, shared by the listeners that should count together and be stopped
+  // together; a listener without one makes its own.
+  std::shared_ptr<ConnectionTable> connections;
 };
 
 // Binds and listens on 0.0.0.0:port (IPv4 only).

@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 
+#include "http/connection_table.hpp"
 #include "http/handler.hpp"
 #include "http/server.hpp"
 
@@ -16,14 +17,16 @@ namespace ravo::http {
 
 using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
 
-// Serves HTTP/1.1 on a connection until the peer closes it or a request asks to close. The first
-// request head must arrive by `firstHeadDeadline`.
+// Serves HTTP/1.1 on a connection until the peer closes it, a request asks to close, or the
+// connection table stops it. The first request head must arrive by `firstHeadDeadline`.
 asio::awaitable<void> serveHttp1(asio::ip::tcp::socket socket, const Handler& handler,
                                  const ServerOptions& options,
-                                 std::chrono::steady_clock::time_point firstHeadDeadline);
+                                 std::chrono::steady_clock::time_point firstHeadDeadline,
+                                 ConnectionSlot& slot);
 // The same over an established TLS connection.
 asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler,
                                  const ServerOptions& options,
-                                 std::chrono::steady_clock::time_point firstHeadDeadline);
+                                 std::chrono::steady_clock::time_point firstHeadDeadline,
+                                 ConnectionSlot& slot);
 
 }  // namespace ravo::http

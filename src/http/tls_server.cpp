@@ -84,22 +84,38 @@ asio::awaitable<bool> handshake(TlsStream& stream, Clock::time_point deadline,
   co_return true;
 }
 
+// close_notify, so that the client knows the connection ended on purpose; a client that does not
+// answer in time is not waited for.
+asio::awaitable<void> sayGoodbye(TlsStream& stream) {
+  using namespace asio::experimental::awaitable_operators;
+  asio::steady_timer timer(stream.get_executor(), std::chrono::seconds(1));
+  co_await (stream.async_shutdown(kUseTuple) || timer.async_wait(kUseTuple));
+}
+
 asio::awaitable<void> serveConnection(tcp::socket socket,
                                       std::shared_ptr<asio::ssl::context> context,
                                       std::shared_ptr<const Handler> handler, ServerOptions options,
-                                      Http2Options http2, Clock::time_point deadline) {
+                                      Http2Options http2, Clock::time_point deadline,
+                                      std::shared_ptr<ConnectionSlot> slot) {
   error_code ec;
   const auto remote = socket.remote_endpoint(ec);
   const std::string peer = ec ? std::string("an unknown address") : remote.address().to_string();
   TlsStream stream(std::move(socket), *context);
+  // Until a session takes over, any stop ends the handshake.
+  slot->onStop([&stream](StopKind) {
+    error_code ignored;
+    stream.next_layer().close(ignored);
+  });
   const bool established =
       co_await handshake(stream, deadline, peer);  // g++ 12: not in a condition
+  slot->onStop({});
   if (!established) co_return;
   if (negotiatedHttp2(stream)) {
-    co_await serveHttp2(stream, *handler, http2);
+    co_await serveHttp2(stream, *handler, http2, *slot);
   } else {
-    co_await serveHttp1(stream, *handler, options, deadline);
+    co_await serveHttp1(stream, *handler, options, deadline, *slot);
   }
+  if (slot->draining() && stream.next_layer().is_open()) co_await sayGoodbye(stream);
 }
 
 }  // namespace
@@ -109,12 +125,15 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
                                        CertificateSetup configureCertificates, Http2Options http2) {
   auto context = makeContext(configureCertificates);
   if (!context) co_return context.error();
+  if (!options.connections) options.connections = std::make_shared<ConnectionTable>();
   auto shared = std::make_shared<const Handler>(std::move(handler));
   // Named, not a temporary of the co_await expression: g++ 12 would destroy that twice.
-  const ConnectionStart start = [&](tcp::socket socket, Clock::time_point deadline) {
+  const ConnectionStart start = [&](tcp::socket socket, Clock::time_point deadline,
+                                    std::shared_ptr<ConnectionSlot> slot) {
     auto executor = socket.get_executor();
     asio::co_spawn(executor,
-                   serveConnection(std::move(socket), *context, shared, options, http2, deadline),
+                   serveConnection(std::move(socket), *context, shared, options, http2, deadline,
+                                   std::move(slot)),
                    LogFailure{"https: connection failed"});
   };
   co_return co_await acceptConnections(acceptor, options, start);

@@ -28,8 +28,11 @@ TEST(ByteRanges, ParsesAsRfc9110Defines) {
       {"bytes=-0", 10, Kind::unsatisfiable, {}},
       {"bytes=10-5", 10, Kind::unsatisfiable, {}},
       {"bytes=20-,1-2", 10, Kind::ranges, {{1, 2}}},
-      {"bytes=0-5,3-9", 10, Kind::whole, {}},  // longer than the file together
-      {"bytes=0-", 0, Kind::whole, {}},        // an empty file ignores Range
+      {"bytes=0-5,3-9", 10, Kind::whole, {}},  // overlapping ranges
+      {"bytes=0-1,1-2", 10, Kind::whole, {}},
+      {"bytes=-3,6-", 10, Kind::whole, {}},
+      {"bytes=5-6,0-1,2-4", 10, Kind::ranges, {{5, 2}, {0, 2}, {2, 3}}},
+      {"bytes=0-", 0, Kind::whole, {}},  // an empty file ignores Range
       {"bytes=5-2", 10, Kind::malformed, {}},
       {"bytes=x-2", 10, Kind::malformed, {}},
       {"bytes=1", 10, Kind::malformed, {}},
@@ -46,6 +49,19 @@ TEST(ByteRanges, ParsesAsRfc9110Defines) {
     for (const auto& br : r.ranges) got.emplace_back(br.start, br.length);
     EXPECT_EQ(got, c.ranges);
   }
+}
+
+// Each range costs a part head in the reply: past 100 the whole file is cheaper for both sides.
+TEST(ByteRanges, MoreThanAHundredRangesGetTheWholeFile) {
+  auto ranges = [](int n) {
+    std::string header = "bytes=";
+    for (int i = 0; i < n; ++i)
+      header += (i ? "," : "") + std::to_string(2 * i) + "-" + std::to_string(2 * i);
+    return header;
+  };
+  EXPECT_EQ(parseRange(ranges(100), 1000).ranges.size(), 100u);
+  EXPECT_EQ(parseRange(ranges(101), 1000).kind, Kind::whole);
+  EXPECT_EQ(parseRange(ranges(100000), 1000000).kind, Kind::whole);
 }
 
 }  // namespace
