@@ -6,6 +6,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "api/context.hpp"
@@ -39,6 +40,8 @@ constexpr auto kHandOverProbePause = std::chrono::milliseconds(500);
 constexpr auto kPcViewDelay = std::chrono::milliseconds(300);
 constexpr auto kQuitWait = std::chrono::seconds(10);
 constexpr auto kQuitProbePause = std::chrono::milliseconds(100);
+// At the end, transfers in flight may finish within this time before they are cancelled.
+constexpr auto kExitGrace = std::chrono::seconds(2);
 
 std::string portMessage(int port, std::string_view error) {
   return std::to_string(port) +
@@ -99,6 +102,19 @@ int quitRunning(const ConfigStore& configStore) {
   }
   logLine("the running instance did not end within 10 seconds");
   return 1;
+}
+
+// A throw that escaped every catch would end the process from inside run(); it is logged and
+// serving goes on (run() may be called again after it).
+void runIo(boost::asio::io_context& io) {
+  for (;;) {
+    try {
+      io.run();
+      return;
+    } catch (...) {
+      http::LogFailure{"io"}(std::current_exception());
+    }
+  }
 }
 
 unsigned ioThreadCount() {
@@ -177,6 +193,9 @@ int runProgram(const std::vector<std::string>& args) {
     return 0;
   }
   ctx.instanceSecret = writeInstanceSecret(configStore.dataDir());
+  // One table for both listeners: a peer's share counts both, and the end stops both.
+  http::ServerOptions serverOptions;
+  serverOptions.connections = std::make_shared<http::ConnectionTable>();
   boost::asio::co_spawn(
       io,
       http::serveHttp(
@@ -197,15 +216,30 @@ int runProgram(const std::vector<std::string>& args) {
     });
   }
 
-  const auto exitProgram = [&store] {
-    store.persist();
-    // Threads still serve requests: end here rather than unwind under them.
-    exitNow(0);
-  };
-  ctx.quit = exitProgram;
-
+  // The one way out (the tray's Exit, SIGINT, SIGTERM, the session's end, "/api/quit"); not from
+  // an I/O thread. Transfers in flight get a grace time, then everything is written and the
+  // process ends without unwinding.
   std::vector<std::jthread> ioThreads;
-  for (unsigned i = 0; i < ioThreadCount(); ++i) ioThreads.emplace_back([&io] { io.run(); });
+  std::once_flag ending;
+  const auto exitProgram = [&] {
+    std::call_once(ending, [&] {
+      serverOptions.connections->stop(http::StopKind::drain);
+      store.snapshot().signal->fire();  // waiting state requests answer now
+      if (!serverOptions.connections->waitUntilEmpty(kExitGrace)) {
+        serverOptions.connections->stop(http::StopKind::now);
+        serverOptions.connections->waitUntilEmpty(kExitGrace);
+      }
+      io.stop();
+      ioThreads.clear();
+      store.persist();
+      configStore.save();
+      exitNow(0);
+    });
+  };
+  // The route runs on an I/O thread, which the exit waits for.
+  ctx.quit = [&exitProgram] { std::thread(exitProgram).detach(); };
+
+  for (unsigned i = 0; i < ioThreadCount(); ++i) ioThreads.emplace_back([&io] { runIo(io); });
   desktop.runTray(exitProgram);
   exitProgram();
   return 0;

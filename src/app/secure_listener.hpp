@@ -9,7 +9,8 @@ namespace ravo {
 
 // Loads or creates the authority ("ca: ..." logged on failure, then nothing more), publishes it
 // to the download routes, and serves HTTPS with per-connection leaf certificates ("https: ..."
-// logged when the port cannot be opened or serving ends). HTTP goes on either way.
+// logged when the port cannot be opened or serving ends). HTTP goes on either way. `options`
+// carry the connection table it shares with the HTTP listener.
 void startSecureListener(boost::asio::io_context& io, api::Context& ctx,
                          const http::ServerOptions& options);
 

@@ -11,9 +11,14 @@
 #include <condition_variable>
 #include <mutex>
 #else
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 extern char** environ;
 #endif
@@ -86,6 +91,9 @@ bool standardOutputIsTerminal() {
   return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+// Windows has no per-process descriptor limit for sockets.
+void raiseDescriptorLimit() {}
+
 void blockTerminationSignals() {
   ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
@@ -103,6 +111,24 @@ std::vector<std::string> programArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+namespace {
+constexpr rlim_t kDescriptorWish = 65536;
+// The soft limit before raiseDescriptorLimit, for the programs this one starts.
+rlimit originalDescriptorLimit{RLIM_INFINITY, RLIM_INFINITY};
+bool descriptorLimitRaised = false;
+}  // namespace
+
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  originalDescriptorLimit = limit;
+  const rlim_t wanted =
+      limit.rlim_max == RLIM_INFINITY ? kDescriptorWish : std::min(limit.rlim_max, kDescriptorWish);
+  if (wanted <= limit.rlim_cur) return;
+  limit.rlim_cur = wanted;
+  descriptorLimitRaised = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::vector<std::string> argv{program.string()};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -110,17 +136,36 @@ bool startDetached(const std::filesystem::path& program, const std::vector<std::
   for (auto& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own session, and the signals unblocked that this process keeps blocked for itself.
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0].c_str(), nullptr, &attributes, pointers.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  return rc == 0;
+  // posix_spawn cannot set a resource limit, so fork and exec by hand; a pipe closed by the exec
+  // carries the exec's failure back.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until the exec: its own session, no blocked signals, the
+    // descriptor limit this process started with.
+    ::setsid();
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (descriptorLimitRaised) ::setrlimit(RLIMIT_NOFILE, &originalDescriptorLimit);
+    ::execve(pointers[0], pointers.data(), environ);
+    const int error = errno;
+    [[maybe_unused]] auto written = ::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  bool started = pid > 0;
+  if (started) {
+    int error = 0;
+    ssize_t n = 0;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    started = n == 0;
+    if (!started) ::waitpid(pid, nullptr, 0);
+  }
+  ::close(report[0]);
+  return started;
 }
 
 bool standardOutputIsTerminal() {

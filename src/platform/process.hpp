@@ -14,12 +14,17 @@ void restrictLibrarySearch();
 // narrow argv is in the ANSI code page).
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// Starts `program` with `args`, detached from this process (own session, no waiting); false
-// when it could not be started.
+// Starts `program` with `args`, detached from this process (own session, no waiting, the
+// descriptor limit this process started with); false when it could not be started.
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // True when standard output is a terminal (not a file, a pipe or a service's journal).
 bool standardOutputIsTerminal();
+
+// Raises the soft limit on open descriptors to min(hard limit, 65,536): every connection holds
+// one, and the usual 1,024 would lock the phone out behind a thousand idle connections. Call
+// once at start, before other threads run.
+void raiseDescriptorLimit();
 
 // Blocks SIGINT and SIGTERM in this thread and the threads it starts afterwards, so that
 // waitForTerminationSignal receives them. Call first thing in main.

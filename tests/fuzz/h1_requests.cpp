@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto rethrow = [](std::exception_ptr e) {
     if (e) std::rethrow_exception(e);
   };
+  const auto connections = std::make_shared<http::ConnectionTable>();
+  const auto slot = connections->admit("fuzz", io.get_executor());
   asio::co_spawn(io,
                  http::serveHttp1(std::move(server), handler, options,
-                                  std::chrono::steady_clock::now() + options.headerTimeout),
+                                  std::chrono::steady_clock::now() + options.headerTimeout, *slot),
                  rethrow);
   asio::co_spawn(io, client(std::move(peer), request, received), rethrow);
   io.run();

@@ -44,7 +44,9 @@ asio::awaitable<void> server(http::TlsStream& stream) {
                                               asio::as_tuple(asio::use_awaitable));
   if (ec) std::abort();
   const http::Handler handler = fuzz::sizeAnswer;
-  co_await http::serveHttp2(stream, handler, http::Http2Options{});
+  const auto connections = std::make_shared<http::ConnectionTable>();
+  const auto slot = connections->admit("fuzz", stream.get_executor());
+  co_await http::serveHttp2(stream, handler, http::Http2Options{}, *slot);
   // As the listener does when it drops the connection.
   http::error_code ignored;
   stream.next_layer().close(ignored);
