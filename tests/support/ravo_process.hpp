@@ -80,7 +80,9 @@ class RavoProcess {
   // `extraConfig` is added to config.json (e.g. R"("watchPCClip": false)").
   explicit RavoProcess(std::string extraConfig = "") {
     root_ = folder_.path();
-    static int nextPort = 20000 + (getpid() % 1000) * 20;
+    // Below the kernel's ephemeral range (32768 and up), where a client's own end of an earlier
+    // connection could hold the port.
+    static int nextPort = 20000 + (getpid() % 600) * 20;
     port = nextPort;
     nextPort += 2;
     std::string config = R"({"token": ")" + std::string(kToken) + R"(", "port": )" +
