@@ -186,6 +186,8 @@ int runProgram(const std::vector<std::string>& args) {
   serverOptions.onLocalAddress = [&lan](const boost::asio::ip::address& local) {
     lan.noteLocalAddress(local);
   };
+  // One table for both listeners: a peer's share counts both, and the end stops both.
+  serverOptions.connections = std::make_shared<http::ConnectionTable>();
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
   if (!listener) {
@@ -193,9 +195,6 @@ int runProgram(const std::vector<std::string>& args) {
     return 0;
   }
   ctx.instanceSecret = writeInstanceSecret(configStore.dataDir());
-  // One table for both listeners: a peer's share counts both, and the end stops both.
-  http::ServerOptions serverOptions;
-  serverOptions.connections = std::make_shared<http::ConnectionTable>();
   boost::asio::co_spawn(
       io,
       http::serveHttp(
