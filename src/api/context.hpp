@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/once_codes.hpp"
+#include "api/tus_uploads.hpp"
 #include "app/config.hpp"
 #include "desktop/desktop.hpp"
 #include "net/lan_addresses.hpp"
@@ -43,6 +44,8 @@ struct Context {
   // Written to the data folder at start; "/api/ping?c=" proves that this instance holds it.
   std::string instanceSecret{};
   OnceCodes onceCodes{};  // the PC view's one-time codes
+  // The unfinished resumable uploads; set before the listeners serve.
+  std::unique_ptr<TusUploads> uploads{};
   // The program's Exit path ("/api/quit"); set before the listeners serve.
   std::function<void()> quit{};
 };

@@ -28,6 +28,7 @@ Task<void> handleSeen(Context& ctx, Exchange& ex);
 Task<void> handleDelete(Context& ctx, Exchange& ex);
 Task<void> handleClear(Context& ctx, Exchange& ex);
 Task<void> handleFile(Context& ctx, Exchange& ex);
+Task<void> handleTus(Context& ctx, Exchange& ex);
 
 Task<void> handleSettings(Context& ctx, Exchange& ex);
 Task<void> handleOpen(Context& ctx, Exchange& ex);

@@ -39,6 +39,7 @@ http::Router newMux(Context& ctx) {
       {"/api/state", handleState, {}},
       {"/share", handleShareTarget, {}},
       {"/api/upload", handleUpload, {.kind = Change}},
+      {"/api/tus/", handleTus, {.kind = Change}},
       {"/api/text", handleText, {.kind = Change}},
       {"/api/s", handleShortcut, {}},
       {"/api/clip", handleClip, {}},

@@ -12,6 +12,7 @@
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
 #include "store/part_file.hpp"
+#include "util/digest.hpp"
 #include "util/text.hpp"
 #include "util/utf8_text.hpp"
 
@@ -52,13 +53,34 @@ std::string withTypeExtension(std::string name, std::string_view ctype) {
   return name;
 }
 
-Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view declaredName,
-                         std::string_view ctype, std::string_view to, std::string_view src) {
+std::string incomingName(std::string_view declaredName, std::string_view ctype) {
   // Repaired before naming, so that the file on disk has the item's name.
   std::string name = declaredName.empty() ? "dosya" : repairUtf8(declaredName);
   name = cameraName(name, localTime(std::time(nullptr)));
-  name = withTypeExtension(std::move(name), ctype);
+  return withTypeExtension(std::move(name), ctype);
+}
 
+std::shared_ptr<Item> addReceivedItem(Context& ctx, const std::filesystem::path& path,
+                                      std::int64_t size, std::string_view ctype,
+                                      std::string_view to, std::string_view src,
+                                      std::string sha256) {
+  auto item = std::make_shared<Item>();
+  item->Kind = "file";
+  item->Dir = to == "phone" ? "out" : "in";
+  item->Name = utf8FromPath(path.filename());
+  item->Path = utf8FromPath(path);
+  item->Size = size;
+  item->Mime = http::typeByExtension(asciiLowercase(http::extensionOf(item->Path)));
+  if (item->Mime.empty()) item->Mime = std::string(ctype);
+  item->Src = std::string(src);
+  item->Sha256 = std::move(sha256);
+  ctx.store.addItem(item);
+  return item;
+}
+
+Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view declaredName,
+                         std::string_view ctype, std::string_view to, std::string_view src) {
+  const std::string name = incomingName(declaredName, ctype);
   const std::filesystem::path folder = dirFor(ctx.config.get().SaveDir, to);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);  // a failure shows in the creation below
@@ -72,6 +94,7 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   std::vector<char> buffer(kWriteBuffer);
   std::size_t used = 0;
   std::int64_t copied = 0;
+  Digest digest;
   std::string error;
   auto flush = [&]() -> bool {
     if (used > 0 && std::fwrite(buffer.data(), 1, used, part.stream()) != used) {
@@ -92,6 +115,7 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
       flush();
       break;
     }
+    digest.update(std::span(buffer.data() + used, r.size));
     used += r.size;
     copied += static_cast<std::int64_t>(r.size);
   }
@@ -101,17 +125,7 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   if (const std::error_code ec = part.finish(folder, name, path))
     co_return SavedPart{nullptr, "save " + shown + ": " + ec.message()};
 
-  auto item = std::make_shared<Item>();
-  item->Kind = "file";
-  item->Dir = to == "phone" ? "out" : "in";
-  item->Name = utf8FromPath(path.filename());
-  item->Path = utf8FromPath(path);
-  item->Size = copied;
-  item->Mime = http::typeByExtension(asciiLowercase(http::extensionOf(item->Path)));
-  if (item->Mime.empty()) item->Mime = std::string(ctype);
-  item->Src = std::string(src);
-  ctx.store.addItem(item);
-  co_return SavedPart{item, {}};
+  co_return SavedPart{addReceivedItem(ctx, path, copied, ctype, to, src, digest.hex()), {}};
 }
 
 Task<void> notifyFiles(Context& ctx, const std::vector<std::string>& names) {

@@ -20,6 +20,16 @@ std::string cameraName(std::string_view name, const std::tm& localTime);
 // appended when it has none; unchanged when `ctype` is empty or does not parse.
 std::string withTypeExtension(std::string name, std::string_view ctype);
 
+// The name an incoming file is saved under, before uniquePath: valid UTF-8, camera names made
+// readable, a missing extension taken from the type.
+std::string incomingName(std::string_view declaredName, std::string_view ctype);
+
+// The history item of a received file that now lies complete at `path`, added to the store.
+std::shared_ptr<Item> addReceivedItem(Context& ctx, const std::filesystem::path& path,
+                                      std::int64_t size, std::string_view ctype,
+                                      std::string_view to, std::string_view src,
+                                      std::string sha256);
+
 struct SavedPart {
   std::shared_ptr<Item> item;  // null on failure
   std::string error;

@@ -188,6 +188,8 @@ int runProgram(const std::vector<std::string>& args) {
   };
   // One table for both listeners: a peer's share counts both, and the end stops both.
   serverOptions.connections = std::make_shared<http::ConnectionTable>();
+  ctx.uploads = std::make_unique<api::TusUploads>(configStore.dataDir());
+  ctx.uploads->load();
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
   if (!listener) {

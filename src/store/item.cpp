@@ -57,6 +57,7 @@ json::object itemClientJson(const Item& item) {
   out["time"] = item.Time;
   if (item.Seen) out["seen"] = true;
   if (!item.Src.empty()) out["src"] = item.Src;
+  if (!item.Sha256.empty()) out["sha256"] = item.Sha256;
   return out;
 }
 
@@ -76,7 +77,8 @@ std::optional<Item> itemFromDiskJson(const json::value& value) {
                   readString(object, "path", item.Path) && readBool(object, "ref", item.Ref) &&
                   readInt64(object, "size", item.Size) && readString(object, "mime", item.Mime) &&
                   readString(object, "text", item.Text) && readInt64(object, "time", item.Time) &&
-                  readBool(object, "seen", item.Seen) && readString(object, "src", item.Src);
+                  readBool(object, "seen", item.Seen) && readString(object, "src", item.Src) &&
+                  readString(object, "sha256", item.Sha256);
   if (!ok) return std::nullopt;
   return item;
 }

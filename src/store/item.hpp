@@ -20,9 +20,10 @@ struct Item {
   std::int64_t Time = 0;  // changes after adding: guarded by the store lock
   bool Seen = false;      // changes after adding: guarded by the store lock
   std::string Src;        // "app", "share", "shortcut", "pc"
+  std::string Sha256;     // of a received file's bytes, lower-case hex; "" when not known
 };
 
-// id, kind, dir, name, size, mime, text, time, seen, src; empty optional members left out.
+// id, kind, dir, name, size, mime, text, time, seen, src, sha256; empty optional members left out.
 boost::json::object itemClientJson(const Item& item);
 
 // The client form followed by "path" and "ref", both always present.

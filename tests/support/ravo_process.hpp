@@ -133,6 +133,14 @@ class RavoProcess {
   }
 
   // Ends the program as the system would (SIGTERM); its exit status.
+  // Ends the program as a crash would (SIGKILL): it gets no chance to write anything more.
+  void crash() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitForExit(pid_, std::chrono::seconds(10));
+    pid_ = -1;
+  }
+
   int stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);

@@ -1,0 +1,228 @@
+#include "api/tus_uploads.hpp"
+
+#include <boost/json/object.hpp>
+#include <fstream>
+#include <sstream>
+
+#include "platform/durable_file.hpp"
+#include "platform/file_sync.hpp"
+#include "platform/new_file.hpp"
+#include "platform/utf8_path.hpp"
+#include "store/item.hpp"
+#include "util/json.hpp"
+#include "util/log.hpp"
+
+namespace ravo::api {
+namespace {
+
+namespace json = boost::json;
+
+std::string stringOf(const json::object& o, std::string_view key) {
+  const auto* v = o.if_contains(key);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+std::int64_t intOf(const json::object& o, std::string_view key) {
+  const auto* v = o.if_contains(key);
+  return v && v->is_int64() ? v->as_int64() : -1;
+}
+
+std::string encodeRecord(const TusUpload& u) {
+  json::object o;
+  o["id"] = u.id;
+  o["length"] = u.length;
+  o["offset"] = u.offset;
+  o["name"] = u.name;
+  o["type"] = u.type;
+  o["to"] = u.to;
+  o["relpath"] = u.relpath;
+  o["folder"] = utf8FromPath(u.folder);
+  o["expires"] = u.expiresMs;
+  o["item"] = u.itemId;
+  return encodeJson(o);
+}
+
+std::optional<TusUpload> decodeRecord(std::string_view text) {
+  const auto parsed = parseJson(text);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto& o = parsed->as_object();
+  TusUpload u;
+  u.id = stringOf(o, "id");
+  u.length = intOf(o, "length");
+  u.offset = intOf(o, "offset");
+  u.name = stringOf(o, "name");
+  u.type = stringOf(o, "type");
+  u.to = stringOf(o, "to");
+  u.relpath = stringOf(o, "relpath");
+  u.folder = pathFromUtf8(stringOf(o, "folder"));
+  u.expiresMs = intOf(o, "expires");
+  u.itemId = stringOf(o, "item");
+  if (u.id.empty() || u.length < 0 || u.offset < 0 || u.offset > u.length || u.folder.empty())
+    return std::nullopt;
+  return u;
+}
+
+std::int64_t expiryFrom(std::int64_t now) {
+  return now + std::chrono::duration_cast<std::chrono::milliseconds>(TusUploads::kLifetime).count();
+}
+
+}  // namespace
+
+TusUploads::TusUploads(std::filesystem::path dataDir) : dir_(std::move(dataDir) / "uploads") {}
+
+std::filesystem::path TusUploads::recordPath(const std::string& id) const {
+  return dir_ / (id + ".json");
+}
+
+bool TusUploads::writeRecord(const TusUpload& upload) {
+  using std::filesystem::perms;
+  if (auto ec = createFolders(dir_)) {
+    logLine("uploads: " + ec.message());
+    return false;
+  }
+  if (auto ec = replaceFileDurably(recordPath(upload.id), encodeRecord(upload),
+                                   perms::owner_read | perms::owner_write)) {
+    logLine("uploads: record " + upload.id + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+void TusUploads::load() {
+  std::lock_guard lock(mutex_);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".json") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto upload = decodeRecord(text.str());
+    if (!upload) {
+      logLine("uploads: unreadable record " + utf8FromPath(it->path().filename()));
+      continue;
+    }
+    if (upload->itemId.empty()) {
+      // Bytes past the recorded offset were never confirmed to the client: cut them off.
+      std::error_code openError;
+      if (std::FILE* f = openForUpdate(upload->partialPath(), openError)) {
+        truncateTo(f, static_cast<std::uint64_t>(upload->offset));
+        std::fclose(f);
+      }
+    }
+    const std::string id = upload->id;
+    entries_[id] = Entry{std::move(*upload), false, std::nullopt};
+  }
+  dropExpired(nowMs());
+}
+
+void TusUploads::dropExpired(std::int64_t now) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->second.upload.expiresMs > now || it->second.busy) {
+      ++it;
+      continue;
+    }
+    std::error_code ignored;
+    if (it->second.upload.itemId.empty())
+      std::filesystem::remove(it->second.upload.partialPath(), ignored);
+    std::filesystem::remove(recordPath(it->first), ignored);
+    it = entries_.erase(it);
+  }
+}
+
+std::optional<TusUpload> TusUploads::create(TusUpload upload, CreateError& error) {
+  std::lock_guard lock(mutex_);
+  const std::int64_t now = nowMs();
+  dropExpired(now);
+  std::size_t unfinished = 0;
+  for (const auto& [id, entry] : entries_) unfinished += entry.upload.itemId.empty() ? 1 : 0;
+  if (unfinished >= kMaxUnfinished) {
+    error = CreateError::TooMany;
+    return std::nullopt;
+  }
+  upload.offset = 0;
+  upload.expiresMs = expiryFrom(now);
+  std::error_code ec;
+  std::FILE* file = createNewFile(upload.partialPath(), ec, {.hidden = true});
+  if (!file || std::fclose(file) != 0 || !writeRecord(upload)) {
+    if (file) std::filesystem::remove(upload.partialPath(), ec);
+    error = CreateError::Io;
+    return std::nullopt;
+  }
+  entries_[upload.id] = Entry{upload, false, Digest()};
+  error = CreateError::None;
+  return upload;
+}
+
+std::optional<TusUpload> TusUploads::find(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  dropExpired(nowMs());
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.upload;
+}
+
+bool TusUploads::claim(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end() || it->second.busy) return false;
+  it->second.busy = true;
+  return true;
+}
+
+void TusUploads::release(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  if (const auto it = entries_.find(id); it != entries_.end()) it->second.busy = false;
+}
+
+bool TusUploads::advance(const std::string& id, std::int64_t offset, const Digest& digest) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return false;
+  TusUpload next = it->second.upload;
+  next.offset = offset;
+  next.expiresMs = expiryFrom(nowMs());
+  if (!writeRecord(next)) return false;
+  it->second.upload = std::move(next);
+  it->second.digest = digest;
+  return true;
+}
+
+std::optional<Digest> TusUploads::digest(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.digest;
+}
+
+bool TusUploads::complete(const std::string& id, const std::string& itemId) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return false;
+  TusUpload done = it->second.upload;
+  done.itemId = itemId;
+  if (!writeRecord(done)) return false;
+  it->second.upload = std::move(done);
+  it->second.digest.reset();
+  return true;
+}
+
+void TusUploads::remove(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(id);
+  if (it == entries_.end()) return;
+  std::error_code ignored;
+  if (it->second.upload.itemId.empty())
+    std::filesystem::remove(it->second.upload.partialPath(), ignored);
+  std::filesystem::remove(recordPath(id), ignored);
+  entries_.erase(it);
+}
+
+std::int64_t TusUploads::owed() {
+  std::lock_guard lock(mutex_);
+  std::int64_t sum = 0;
+  for (const auto& [id, entry] : entries_)
+    if (entry.upload.itemId.empty()) sum += entry.upload.length - entry.upload.offset;
+  return sum;
+}
+
+}  // namespace ravo::api

@@ -1,0 +1,53 @@
+#include "platform/file_sync.hpp"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace ravo {
+namespace {
+
+std::error_code lastErrno() {
+  return {errno, std::generic_category()};
+}
+
+}  // namespace
+
+std::FILE* openForUpdate(const std::filesystem::path& path, std::error_code& ec) {
+#ifdef _WIN32
+  std::FILE* file = ::_wfopen(path.c_str(), L"r+b");
+#else
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+#endif
+  ec = file ? std::error_code{} : lastErrno();
+  return file;
+}
+
+std::error_code flushToDisk(std::FILE* file) {
+  if (std::fflush(file) != 0) return lastErrno();
+#ifdef _WIN32
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  if (!::FlushFileBuffers(handle))
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+#else
+  if (::fdatasync(::fileno(file)) != 0) return lastErrno();
+#endif
+  return {};
+}
+
+std::error_code truncateTo(std::FILE* file, std::uint64_t size) {
+  if (std::fflush(file) != 0) return lastErrno();
+#ifdef _WIN32
+  if (::_chsize_s(::_fileno(file), static_cast<__int64>(size)) != 0) return lastErrno();
+#else
+  if (::ftruncate(::fileno(file), static_cast<off_t>(size)) != 0) return lastErrno();
+#endif
+  return {};
+}
+
+}  // namespace ravo

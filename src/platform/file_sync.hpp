@@ -1,0 +1,20 @@
+#pragma once
+// Making what was written to an open file durable, and cutting it back, for files that are
+// filled in checkpoints (resumable uploads).
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace ravo {
+
+// Opens an existing file for reading and writing without truncating it; null with `ec` set.
+std::FILE* openForUpdate(const std::filesystem::path& path, std::error_code& ec);
+
+// Flushes the stream and asks the system to put the file's data on the disk.
+std::error_code flushToDisk(std::FILE* file);
+
+// Sets the file's size to `size`, dropping what lies beyond.
+std::error_code truncateTo(std::FILE* file, std::uint64_t size);
+
+}  // namespace ravo
