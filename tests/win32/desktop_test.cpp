@@ -46,7 +46,7 @@ struct DesktopFixture : testing::Test {
   std::filesystem::path standInLog = root / "stand-in.log";
   std::filesystem::path exe = root / "Programlar" / "ravo.exe";
   ConfigStore config{root / "data", root / "İndirilenler"};
-  Win32Desktop desktop{{config, exe, {}}};
+  Win32Desktop desktop{{config, exe, {}, {}}};
 
   DesktopFixture() {
     setEnv(L"RAVO_STAND_IN_LOG", standInLog);
