@@ -433,7 +433,11 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
     }
 
     const auto target = parseRequestTarget(parser.get().target());
-    if (!target) {
+    // RFC 9112 section 6.3: a request whose last transfer coding is not chunked has no length
+    // anyone could agree on (request smuggling lives there).
+    const bool unframed =
+        parser.get().count(bhttp::field::transfer_encoding) > 0 && !parser.chunked();
+    if (!target || unframed) {
       co_await replyBadRequest(stream, 400, "Bad Request");
       co_await drainAndClose(stream, buffer, deadline);
       co_return;

@@ -14,34 +14,12 @@
 #include "http/loopback_client.hpp"
 #include "http/reply.hpp"
 #include "support/raw_client.hpp"
+#include "test_server.hpp"
 
 namespace ravo::http {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A listener on a free loopback port, served on its own thread.
-class TestServer {
- public:
-  explicit TestServer(Handler handler, ServerOptions options = {}) {
-    auto acceptor = openListener(io_, 0);
-    EXPECT_TRUE(acceptor);
-    port_ = acceptor->local_endpoint().port();
-    asio::co_spawn(io_, serveHttp(std::move(*acceptor), std::move(handler), options),
-                   asio::detached);
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~TestServer() {
-    io_.stop();
-    thread_.join();
-  }
-  std::uint16_t port() const { return port_; }
-
- private:
-  asio::io_context io_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
-};
 
 asio::awaitable<void> echoPath(Exchange& ex) {
   co_await reply(ex, 200, "path=" + ex.request().path);
@@ -59,8 +37,19 @@ TEST(Http1Session, DecodesTheTargetAndKeepsTheConnection) {
 
 TEST(Http1Session, RefusesMalformedRequests) {
   TestServer server(echoPath);
-  for (std::string_view request : {"GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n",
-                                   "GET relative HTTP/1.1\r\n\r\n", "NONSENSE\r\n\r\n"}) {
+  for (std::string_view request : {
+           "GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n",
+           "GET relative HTTP/1.1\r\n\r\n",
+           "NONSENSE\r\n\r\n",
+           "GET / HTTP/1.1 extra\r\nHost: x\r\n\r\n",
+           "GET / HTTP/9.9\r\nHost: x\r\n\r\n",
+           "GET / HTTP/1.1\r\nBad Field: x\r\n\r\n",
+           "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello",
+           "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n",
+           "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+           "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+           "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n",
+       }) {
     test::RawClient client(server.port());
     client.send(request);
     EXPECT_TRUE(client.waitForClose()) << request;
