@@ -86,6 +86,20 @@ class DesktopSession : public testing::Test {
   static std::string clipboard(const std::string& target = "UTF8_STRING") {
     return shell("xclip -o -selection clipboard -t " + target + " 2>/dev/null");
   }
+  // Offers a PC file to the phone; its item's id ("" when none came).
+  std::string offer(const std::filesystem::path& file) {
+    if (post("/api/sendpaths", R"({"paths":[")" + file.string() + R"("]})").status != 200)
+      return "";
+    std::string id;
+    eventually([&] {
+      const auto doc = state();
+      const auto* items = doc.if_contains("items");
+      if (!items || !items->is_array() || items->as_array().empty()) return false;
+      id = std::string(items->as_array().front().as_object().at("id").as_string());
+      return true;
+    });
+    return id;
+  }
   static void copyWithXclip(const std::string& text) {
     shell("printf %s " + quoted(text) + " | xclip -i -selection clipboard >/dev/null 2>&1");
   }
@@ -113,15 +127,8 @@ TEST_F(DesktopSession, TextsTravelBothWaysAndNothingEchoes) {
 TEST_F(DesktopSession, AFileItemIsCopiedAsAListOfFiles) {
   const auto file = ravo.root() / "iki kelime ş.txt";
   writeText(file, "x");
-  ASSERT_EQ(post("/api/sendpaths", R"({"paths":[")" + file.string() + R"("]})").status, 200);
-  std::string id;
-  ASSERT_TRUE(eventually([&] {
-    const auto doc = state();
-    const auto& items = doc.at("items").as_array();
-    if (items.empty()) return false;
-    id = std::string(items.front().as_object().at("id").as_string());
-    return true;
-  }));
+  const std::string id = offer(file);
+  ASSERT_FALSE(id.empty());
   ASSERT_EQ(post("/api/copy", R"({"id":")" + id + R"("})").status, 200);
   const std::string uri = "file://" + ravo.root().string() + "/iki%20kelime%20%C5%9F.txt";
   EXPECT_EQ(clipboard("text/uri-list"), uri + "\r\n");
@@ -142,6 +149,38 @@ TEST_F(DesktopSession, ANotificationCarriesTheTitleAndText) {
     return seen.find("string \"Telefondan metin\"") != std::string::npos &&
            seen.find("string \"not metni") != std::string::npos;
   })) << monitor.output();
+}
+
+// Files and folders open with the user's default handlers; with no file manager answering
+// ShowItems, "show in folder" opens the folder itself.
+class DefaultHandlers : public DesktopSession {
+ protected:
+  DefaultHandlers() {
+    const auto home = ravo.root() / "home";
+    const auto handler = ravo.root() / "handler";
+    writeText(handler, "#!/bin/sh\necho \"$1\" >> " + quoted(opened.string()) + "\n");
+    std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
+    writeText(home / "share" / "applications" / "test-opener.desktop",
+              "[Desktop Entry]\nType=Application\nName=Opener\nExec=" + handler.string() +
+                  " %u\nMimeType=inode/directory;text/plain;\n");
+    writeText(home / "config" / "mimeapps.list",
+              "[Default Applications]\ninode/directory=test-opener.desktop\n"
+              "text/plain=test-opener.desktop\n");
+  }
+  std::filesystem::path opened = ravo.root() / "opened";
+};
+
+TEST_F(DefaultHandlers, AFileOpensAndShowInFolderFallsBackToTheFolder) {
+  const auto file = ravo.root() / "belge klasörü" / "not.txt";
+  writeText(file, "x");
+  const std::string id = offer(file);
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(post("/api/open", R"({"id":")" + id + R"("})").status, 200);
+  ASSERT_EQ(post("/api/open", R"({"id":")" + id + R"(","folder":true})").status, 200);
+  // The handler gets local paths for its %u.
+  const std::string folder = file.parent_path().string();
+  EXPECT_TRUE(eventually([&] { return readText(opened) == folder + "/not.txt\n" + folder + "\n"; }))
+      << readText(opened);
 }
 
 // The PC view opens in the first browser with an application window mode, with a one-time code
@@ -273,6 +312,24 @@ TEST_F(TrayMenu, TheEntriesTheirCheckMarkAndTheirCommands) {
   click(bus, menu[3].id);
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(ravo.dataDir() / "items.json"); }));
   EXPECT_EQ(ravo.stop(), 0);
+}
+
+// Run by a session without a tray host (plain GNOME has none): an autostart says once that the
+// program runs, instead of opening a window at every login.
+TEST(NoTrayHost, ATrayStartShowsOneNotificationAndSaysWhyInTheLog) {
+  RavoProcess ravo;
+  ravo.environment.clear();
+  Background monitor(
+      {"dbus-monitor", "--session", "interface='org.freedesktop.Notifications',member='Notify'"},
+      ravo.root() / "monitor");
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(ravo.start({"--tray"}));
+  EXPECT_TRUE(eventually([&] {
+    return monitor.output().find("string \"Ravo arka planda çalışıyor\"") != std::string::npos;
+  })) << monitor.output();
+  EXPECT_TRUE(eventually([&] {
+    return ravo.log().find("no tray host answers") != std::string::npos;
+  })) << ravo.log();
 }
 
 class WatchingOff : public DesktopSession {
