@@ -248,6 +248,7 @@ http {{
 
     def record(self, row, who, **values):
         self.results.setdefault(row, {}).setdefault(who, []).append(values)
+        print(f"{row} [{who}]: {values}", file=sys.stderr, flush=True)
 
     def timed(self, server, action):
         """Runs action(); the wall time, the server's CPU seconds and its peak RSS meanwhile."""
@@ -429,6 +430,22 @@ http {{
                                     per_waiter_kib=(got.get("waitingKiB", 0) - got.get("idleKiB", 0)) / count,
                                     answered=got.get("answered", 0))
 
+    def bursts(self):
+        """Rounds of 1,000 waiters on one process: what stays resident after each."""
+        tool = str(self.bin / "bench/load/bench_waiters")
+        for proto, label in (("h1", "http/1.1 from phone"), ("h2", "http/2 x100")):
+            ravo = self.start_ravo(appdata="appdata-empty")
+            self.servers.append(ravo)
+            time.sleep(0.5)
+            port = RAVO_PORT if proto == "h1" else RAVO_PORT + 1
+            rss = []
+            for _ in range(3 if self.quick else 10):
+                sh(tool, proto, str(port), KEY, str(ravo.popen.pid), "1000", PHONE, capture_output=True)
+                time.sleep(1)
+                rss.append(ravo.status_kib("VmRSS"))
+            ravo.stop()
+            self.record(f"RSS after rounds of 1,000 waiters, {label}", "ravo", rss=rss)
+
     def idle(self):
         ravo = self.start_ravo(appdata="appdata-empty")
         time.sleep(5)
@@ -492,9 +509,12 @@ http {{
     # ---- the run --------------------------------------------------------------------------
 
     def run(self):
+        parts = set(self.args.only.split(",")) if self.args.only else None
+        wanted = lambda part: parts is None or part in parts
         self.network()
         self.files()
-        self.limits()
+        if wanted("limits"):
+            self.limits()
         for helper in self.helpers:
             helper.kill()
         ravo = self.start_ravo()
@@ -506,18 +526,22 @@ http {{
         self.fill_history()
         nginx = self.start_nginx(self.args.io_threads, ping_body, self.get(f"/api/state?k={KEY}"))
         self.servers.append(nginx)
-        self.transfers(ravo, nginx, file_id)
+        if wanted("transfers"):
+            self.transfers(ravo, nginx, file_id)
         self.fill_history()
         nginx.stop()
         nginx = self.start_nginx(self.args.io_threads, ping_body, self.get(f"/api/state?k={KEY}"))
         self.servers.append(nginx)
-        self.small_requests(ravo, nginx)
-        self.handshakes(ravo, nginx)
+        if wanted("small"):
+            self.small_requests(ravo, nginx)
+        if wanted("handshakes"):
+            self.handshakes(ravo, nginx)
         ravo.stop()
         nginx.stop()
-        self.link(ping_body, b"{}")
-        self.waiters()
-        self.idle()
+        for part, run in (("link", lambda: self.link(ping_body, b"{}")), ("waiters", self.waiters),
+                          ("bursts", self.bursts), ("idle", self.idle)):
+            if wanted(part):
+                run()
 
     def cleanup(self):
         for server in self.servers:
@@ -586,6 +610,10 @@ def table(results):
             missing = sum(1 for v in ravo if v["answered"] != int(row.split()[0].replace(",", "")))
             note = f", {missing} runs short of answers" if missing else ""
             lines.append(f"| {row} | last reply {l_text} ms after the change, {k_text} KiB per waiter{note} | | | | |")
+        elif "rss" in first and isinstance(first["rss"], list):
+            rss = first["rss"]
+            lines.append(f"| {row} | {' → '.join(f'{k / 1024:.1f}' for k in rss)} MiB; last − first "
+                         f"{(rss[-1] - rss[0]) / 1024:+.1f} MiB | | | | |")
         elif "cpu_per_min" in first:
             lines.append(f"| {row} | {ravo[0]['cpu_per_min']:.3f} CPU-s per minute, RSS "
                          f"{ravo[0]['rss'] / 1024:.1f} MiB | | | | |")
@@ -601,6 +629,8 @@ def main():
     parser.add_argument("--io-threads", type=int, required=True,
                         help="the program's I/O thread count, nginx's worker_processes")
     parser.add_argument("--json", help="also write the raw measurements here")
+    parser.add_argument("--only", help="comma-separated parts: limits, transfers, small, handshakes, "
+                        "link, waiters, bursts, idle")
     args = parser.parse_args()
     if args.quick:
         args.seconds = min(args.seconds, 3)

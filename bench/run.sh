@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The one benchmark: builds the release binary with the load tools (the bench preset), installs
 # what it compares against, and runs bench/run.py inside a network namespace of its own.
-#   bench/run.sh [--quick] [--rounds N] [--seconds S] [--json FILE]
+#   bench/run.sh [--quick] [--rounds N] [--seconds S] [--json FILE] [--only PART,...]
 # --quick: 256 MiB files, one round, 1,000 waiters only; for iterating, not for RESULTS.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."

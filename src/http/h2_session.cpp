@@ -25,9 +25,11 @@ constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 // Flow control of request bodies. The peer may have this much in flight per stream and per
 // connection; bytes are handed back only as handlers read them, so a stream buffers at most its
-// window and a connection at most the connection window, whatever the upload's size.
-constexpr std::int32_t kStreamWindow = 1 << 20;
-constexpr std::int32_t kConnectionWindow = 4 << 20;
+// window and a connection at most the connection window, whatever the upload's size. The window
+// caps a stream at window / round trip: 8 MiB keeps a Wi-Fi link with 20 ms of round trip (and
+// the update sent at half the window) above 200 MiB/s, beyond what the link carries.
+constexpr std::int32_t kStreamWindow = 8 << 20;
+constexpr std::int32_t kConnectionWindow = 16 << 20;
 // Rapid reset (CVE-2023-44487): RST_STREAM frames a peer may send in a burst, and per second
 // after it, before the session is torn down with GOAWAY.
 constexpr std::uint64_t kResetBurst = 1000;
