@@ -443,8 +443,10 @@ http {{
                 sh(tool, proto, str(port), KEY, str(ravo.popen.pid), "1000", PHONE, capture_output=True)
                 time.sleep(1)
                 rss.append(ravo.status_kib("VmRSS"))
+            time.sleep(16)  # one supervision period, in which the heap's free pages are released
+            settled = ravo.status_kib("VmRSS")
             ravo.stop()
-            self.record(f"RSS after rounds of 1,000 waiters, {label}", "ravo", rss=rss)
+            self.record(f"RSS after rounds of 1,000 waiters, {label}", "ravo", rss=rss, settled=settled)
 
     def idle(self):
         ravo = self.start_ravo(appdata="appdata-empty")
@@ -613,7 +615,8 @@ def table(results):
         elif "rss" in first and isinstance(first["rss"], list):
             rss = first["rss"]
             lines.append(f"| {row} | {' → '.join(f'{k / 1024:.1f}' for k in rss)} MiB; last − first "
-                         f"{(rss[-1] - rss[0]) / 1024:+.1f} MiB | | | | |")
+                         f"{(rss[-1] - rss[0]) / 1024:+.1f} MiB; 16 s later {first['settled'] / 1024:.1f} MiB"
+                         " | | | | |")
         elif "cpu_per_min" in first:
             lines.append(f"| {row} | {ravo[0]['cpu_per_min']:.3f} CPU-s per minute, RSS "
                          f"{ravo[0]['rss'] / 1024:.1f} MiB | | | | |")

@@ -4,7 +4,9 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -27,6 +29,7 @@
 #include "platform/console.hpp"
 #include "platform/exit_now.hpp"
 #include "platform/folders.hpp"
+#include "platform/heap.hpp"
 #include "platform/process.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/part_file.hpp"
@@ -121,6 +124,17 @@ unsigned ioThreadCount() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
 }
 
+// The heap's free pages go back to the system once a period, so that a burst of connections
+// leaves nothing resident in a program that runs for weeks.
+boost::asio::awaitable<void> releaseHeapEvery(std::chrono::milliseconds period) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+  for (;;) {
+    timer.expires_after(period);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+    releaseFreeHeap();
+  }
+}
+
 }  // namespace
 
 int runProgram(const std::vector<std::string>& args) {
@@ -172,6 +186,7 @@ int runProgram(const std::vector<std::string>& args) {
   ensureAutostartFirstRun(configStore, desktop, exe);
   desktop.ensureSendTo();
 
+  limitHeapArenas(1);
   boost::asio::io_context io;
   // The history is written (and flushed to disk) on a thread of its own, never stalling requests.
   boost::asio::thread_pool historyWriter(1);
@@ -208,6 +223,7 @@ int runProgram(const std::vector<std::string>& args) {
   net::MdnsOptions mdns;
   mdns.listAddresses = [&lan] { return lan.refresh(); };
   net::startMdns(io.get_executor(), config.Host, mdns);
+  boost::asio::co_spawn(io, releaseHeapEvery(mdns.supervisionPeriod), http::LogFailure{"heap"});
   desktop.startClipboardWatcher([&store](std::string text) { store.setPCClip(std::move(text)); });
 
   boost::asio::steady_timer openPcView(io, kPcViewDelay);

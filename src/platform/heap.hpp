@@ -1,0 +1,15 @@
+#pragma once
+// The C heap of a program that runs for weeks: bursts of connections must not leave their memory
+// resident once they are over.
+
+namespace ravo {
+
+// Bounds the allocator's per-thread arenas. With one arena per thread, memory freed by one I/O
+// thread in another thread's arena stays there, and every burst left the process larger. Call
+// before the threads start.
+void limitHeapArenas(int arenas);
+
+// Hands pages that the heap holds free back to the system (a burst of requests is over).
+void releaseFreeHeap();
+
+}  // namespace ravo
