@@ -88,6 +88,17 @@ describe('PC status and layout', { skip: skip || false }, () => {
       });
       assert.deepEqual(layout, { rows: 1, overflow: 0 }, `at ${width} px`);
     }
+    // One tab in the Tab order; arrow keys move between them.
+    const selected = () => pc.locator('[role=tab][aria-selected=true]').getAttribute('id');
+    await pc.locator('[role=tab][aria-selected=true]').focus();
+    await pc.keyboard.press('ArrowRight');
+    assert.equal(await selected(), 'pcTab-out');
+    await pc.keyboard.press('End');
+    assert.equal(await selected(), 'pcTab-guide');
+    await pc.keyboard.press('ArrowRight');
+    assert.equal(await selected(), 'pcTab-in');
+    assert.equal(await pc.evaluate(() => document.activeElement.id), 'pcTab-in');
+    assert.equal(await pc.locator('[role=tab][tabindex="0"]').count(), 1);
     await pc.close();
   });
 

@@ -20,6 +20,8 @@ import {
   watchMessages,
 } from './harness.mjs';
 
+import { offlinePage } from '../../../web/src/sw/rules.js';
+
 const skip = skipReason();
 const longName = `Toplantı_kaydı_${'uzun_bölüm_'.repeat(15)}son_hali_final.mp4`.slice(-180);
 
@@ -90,7 +92,7 @@ describe('usability', { skip: skip || false }, () => {
     });
   }
 
-  test('text, buttons, pills and labels pass the contrast ratios in both schemes', async () => {
+  test('text, buttons, pills and labels pass the contrast ratios; the offline page and the no-network box follow the scheme', async () => {
     const phoneParts = ['.btn.primary', '.btn.blue', '.btn', '.pill', '.tab', '.tab.on', '.sub', '.big-send b', '.big-send small',
       '.thumb .ext', '.badge', 'h2', '.text a', '.fold summary'];
     const pcParts = ['.btn.primary', '.btn', '.seg', '.seg.on', '.sub', '.mute', '.switch-row span', 'h2', '.brand', '.badge'];
@@ -110,7 +112,17 @@ describe('usability', { skip: skip || false }, () => {
       await serveState(noNetwork, (doc) => ({ ...doc, info: { ...doc.info, ips: null } }));
       await noNetwork.goto(ravo.pcURL);
       await noNetwork.getByText('Ağ bağlantısı bulunamadı.').waitFor();
+      const noCache = await (await phoneContext(browser, 'iPhone 13', { colorScheme: scheme })).newPage();
+      await noCache.setContent(offlinePage);
+      // Both follow the scheme: dark behind them in dark mode.
+      const backgrounds = [
+        await noCache.evaluate(() => getComputedStyle(document.body).backgroundColor),
+        await noNetwork.locator('.empty-qr').evaluate((el) => getComputedStyle(el).backgroundColor),
+      ];
+      const dark = backgrounds.map((c) => c.match(/\d+/g).slice(0, 3).map(Number).every((v) => v < 60));
+      assert.deepEqual(dark, [scheme === 'dark', scheme === 'dark'], backgrounds.join(' '));
       const measured = [
+        ...(await contrastRatios(noCache, ['h1', 'p', 'button'])),
         ...(await contrastRatios(noNetwork, ['.empty-qr b', '.empty-qr span'])),
         ...(await contrastRatios(phone, phoneParts)),
         ...(await contrastRatios(offline, ['.pill', '.banner b', '.banner p'])),
@@ -120,7 +132,7 @@ describe('usability', { skip: skip || false }, () => {
       for (const m of measured) {
         if (m.ratio < (m.large ? 3 : 4.5)) failures.push(`${scheme} ${m.selector} "${m.text}" ${m.ratio}:1`);
       }
-      await Promise.all([phone.close(), offline.close(), pc.close(), noNetwork.close()]);
+      await Promise.all([phone.close(), offline.close(), pc.close(), noNetwork.close(), noCache.close()]);
     }
     assert.deepEqual(failures, []);
   });
