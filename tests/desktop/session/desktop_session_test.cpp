@@ -332,6 +332,27 @@ TEST(NoTrayHost, ATrayStartShowsOneNotificationAndSaysWhyInTheLog) {
   })) << ravo.log();
 }
 
+// The session ends (log-out) when the display goes away: the history is written as by Exit.
+TEST(SessionEnd, LosingTheDisplayWritesTheHistoryAndEndsWithStatusZero) {
+  RavoProcess ravo;
+  std::string display;
+  {
+    Background server({"Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24"},
+                      ravo.root() / "xvfb");
+    ASSERT_TRUE(eventually([&] { return server.output().find('\n') != std::string::npos; }));
+    display = ":" + server.output().substr(0, server.output().find('\n'));
+    ravo.environment = {"DISPLAY=" + display};
+    ASSERT_TRUE(ravo.start({"--tray"}));
+    ASSERT_TRUE(eventually([&] { return ravo.log().find("desktop: GTK") != std::string::npos; }));
+    std::filesystem::remove(ravo.dataDir() / "items.json");
+  }
+  // Ended by itself (a zombie until reaped), before any signal; then its status.
+  const auto stat = "/proc/" + std::to_string(ravo.pid()) + "/stat";
+  EXPECT_TRUE(eventually([&] { return readText(stat).find(") Z ") != std::string::npos; }));
+  EXPECT_TRUE(std::filesystem::exists(ravo.dataDir() / "items.json"));
+  EXPECT_EQ(ravo.stop(), 0);
+}
+
 class WatchingOff : public DesktopSession {
  protected:
   WatchingOff() : DesktopSession(R"("watchPCClip": false)") {}
