@@ -149,6 +149,12 @@ class RavoProcess {
     return status;
   }
 
+  // Ends the program at once, as a crash would (SIGKILL); its exit status.
+  int crash() {
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    return stop();
+  }
+
   std::string output(std::string_view name = "run") const {
     return readText(root_ / (std::string(name) + ".out"));
   }
