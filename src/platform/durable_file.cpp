@@ -9,6 +9,7 @@
 
 #include "platform/local_time.hpp"
 #include "platform/new_file.hpp"
+#include "platform/utf8_path.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -164,13 +165,13 @@ std::filesystem::path keepAside(const std::filesystem::path& path, KeepAside how
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
                 t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  const std::string prefix = path.filename().string() + ".bad-";
+  const std::string prefix = utf8FromPath(path.filename()) + ".bad-";
   const std::filesystem::path folder = path.parent_path();
   std::vector<std::string> keptNames;
   std::error_code listError;
   for (std::filesystem::directory_iterator it(folder, listError), end; !listError && it != end;
        it.increment(listError)) {
-    std::string name = it->path().filename().string();
+    std::string name = utf8FromPath(it->path().filename());
     if (name.starts_with(prefix)) keptNames.push_back(std::move(name));
   }
   // A later copy of the same second gets a higher number, so that it sorts as the newer one.
@@ -183,7 +184,7 @@ std::filesystem::path keepAside(const std::filesystem::path& path, KeepAside how
   for (int attempts = 0; attempts < 100; ++attempts, ++n) {
     std::string name = prefix + stamp;
     if (n > 1) name += "-" + std::to_string(n);
-    kept = folder / name;
+    kept = folder / pathFromUtf8(name);
     if (how == KeepAside::move) {
       ec = renameNoReplace(path, kept);
     } else {
@@ -193,13 +194,13 @@ std::filesystem::path keepAside(const std::filesystem::path& path, KeepAside how
   }
   if (ec) return {};
 
-  keptNames.push_back(kept.filename().string());
+  keptNames.push_back(utf8FromPath(kept.filename()));
   std::sort(keptNames.begin(), keptNames.end(), [&](const auto& a, const auto& b) {
     return keptOrder(a, prefix.size()) > keptOrder(b, prefix.size());
   });
   for (std::size_t i = static_cast<std::size_t>(std::max(keep, 1)); i < keptNames.size(); ++i) {
     std::error_code ignored;
-    std::filesystem::remove(folder / keptNames[i], ignored);
+    std::filesystem::remove(folder / pathFromUtf8(keptNames[i]), ignored);
   }
   return kept;
 }

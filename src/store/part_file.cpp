@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/new_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "util/token.hpp"
 
 namespace ravo {
@@ -52,7 +53,7 @@ void removeStaleParts(const std::filesystem::path& folder, std::chrono::seconds 
   const auto limit = std::filesystem::file_time_type::clock::now() - age;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
        it.increment(ec)) {
-    if (!it->path().filename().string().starts_with(kPartPrefix)) continue;
+    if (!utf8FromPath(it->path().filename()).starts_with(kPartPrefix)) continue;
     std::error_code entryError;
     if (!it->is_regular_file(entryError)) continue;
     const auto changed = it->last_write_time(entryError);

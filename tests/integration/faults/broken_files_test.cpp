@@ -39,10 +39,13 @@ TEST(BrokenHistory, BytesThatAreNotUtf8AreRepairedAndTheFilesStillServed) {
   RavoProcess ravo;
   const fs::path file = ravo.saveDir() / "Gelenler" / "caf\xe9.txt";
   writeText(file, "eski dosya");
-  const std::string stored = "[{\"id\":\"f1\",\"kind\":\"file\",\"dir\":\"in\",\"name\":\"caf\xe9.txt\","
-                             "\"path\":\"" + file.string() + "\",\"size\":10,\"time\":1},"
-                             "{\"id\":\"t1\",\"kind\":\"text\",\"dir\":\"in\",\"text\":\"g\xfcn\","
-                             "\"time\":2}]";
+  const std::string stored =
+      "[{\"id\":\"f1\",\"kind\":\"file\",\"dir\":\"in\",\"name\":\"caf\xe9.txt\","
+      "\"path\":\"" +
+      file.string() +
+      "\",\"size\":10,\"time\":1},"
+      "{\"id\":\"t1\",\"kind\":\"text\",\"dir\":\"in\",\"text\":\"g\xfcn\","
+      "\"time\":2}]";
   writeText(ravo.dataDir() / "items.json", stored);
   ASSERT_TRUE(ravo.start()) << ravo.errors();
 

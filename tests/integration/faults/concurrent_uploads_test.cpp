@@ -29,7 +29,7 @@ TEST(ConcurrentUploads, FiveHundredAtOnceAreAllKeptOnceUnderUniqueNames) {
     const auto configFile = ravo.root() / ("uploads" + std::to_string(client) + ".curl");
     writeText(configFile, config);
     std::vector<std::string> args{"--parallel", "--parallel-immediate", "--parallel-max", "250",
-                                  "-K", configFile.string()};
+                                  "-K",         configFile.string()};
     if (client == 0) args.insert(args.begin(), {"--interface", kPhoneAddress});
     clients.push_back(std::make_unique<CurlProcess>(ravo.root(), args));
   }
@@ -50,8 +50,7 @@ TEST(ConcurrentUploads, FiveHundredAtOnceAreAllKeptOnceUnderUniqueNames) {
     const std::string text = readText(incoming / name);
     const int i = std::atoi(text.c_str() + std::string_view("upload ").size());
     uploads.insert(i);
-    EXPECT_EQ(text, "upload " + std::to_string(i) + "\n" + patternBytes(i * 37 % 20000, i))
-        << name;
+    EXPECT_EQ(text, "upload " + std::to_string(i) + "\n" + patternBytes(i * 37 % 20000, i)) << name;
   }
   EXPECT_EQ(uploads.size(), static_cast<std::size_t>(kUploads));
   for (int i = 0; i < kUploads; ++i) EXPECT_EQ(uploads.count(i), 1u) << i;

@@ -121,7 +121,8 @@ TEST(Crash, KillNineDuringABurstLosesNothingWritten) {
   EXPECT_EQ(ravo.log().find("unreadable"), std::string::npos) << ravo.log();
   std::cout << "crashes " << kRuns << ", uploads started " << uploadsStarted
             << ", file items checked " << itemsChecked << ", temporary files left "
-            << leftovers.size() << ", files newer than the last write " << withoutItem.size() << "\n";
+            << leftovers.size() << ", files newer than the last write " << withoutItem.size()
+            << "\n";
 }
 
 // The data folder on a small file system of its own, in a mount namespace of this test.

@@ -1,7 +1,7 @@
 // A 5 GiB file over HTTP/1.1 and HTTP/2: uploaded, downloaded whole and by a Range past the
 // 4 GiB mark, byte for byte, with exact sizes in the state and in "items.json".
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "fault_support.hpp"
@@ -68,7 +68,8 @@ TEST(LargeFiles, FiveGiBUpAndDownOverBothProtocols) {
     std::cout << p.flags[0] << " upload of 5 GiB: " << seconds.count() << " s\n";
 
     const CurlReply state = ravo.curl({ravo.keyed("/api/state")});
-    const auto& item = boost::json::parse(state.body).as_object()["items"].as_array().at(0);
+    const boost::json::value document = boost::json::parse(state.body);
+    const auto& item = document.at("items").as_array().at(0);
     EXPECT_EQ(item.at("size").as_int64(), static_cast<std::int64_t>(kSize));
     const std::string id(item.at("id").as_string());
     const std::string name(item.at("name").as_string());
@@ -84,8 +85,8 @@ TEST(LargeFiles, FiveGiBUpAndDownOverBothProtocols) {
     const std::string file = p.base + "/f/" + id + "/" + name + "?" + key;
     std::string flags;
     for (const auto& f : p.flags) flags += f + " ";
-    EXPECT_EQ(runShell(ravo.root(), "curl -sf " + flags + "'" + file + "' | cmp - '" +
-                                        source.string() + "'"),
+    EXPECT_EQ(runShell(ravo.root(),
+                       "curl -sf " + flags + "'" + file + "' | cmp - '" + source.string() + "'"),
               0)
         << readText(ravo.root() / "sh.out") << readText(ravo.root() / "sh.err");
 
@@ -96,9 +97,10 @@ TEST(LargeFiles, FiveGiBUpAndDownOverBothProtocols) {
       args.insert(args.end(), {"-r", std::to_string(from) + "-" + std::to_string(to), file});
       const CurlReply part = ravo.curl(args);
       EXPECT_EQ(part.status, 206);
-      EXPECT_TRUE(part.hasHeader("Content-Range: bytes " + std::to_string(from) + "-" +
-                                 std::to_string(to) + "/" + std::to_string(kSize)))
-          << part.headers;
+      // Field names are lower case over HTTP/2.
+      const std::string range = "ontent-range: bytes " + std::to_string(from) + "-" +
+                                std::to_string(to) + "/" + std::to_string(kSize) + "\r\n";
+      EXPECT_NE(part.headers.find(range), std::string::npos) << part.headers;
       EXPECT_TRUE(part.body == sourceBytes(source, from, 100000)) << "range from " << from;
     }
     fs::remove(ravo.saveDir() / "Gelenler" / name);  // room for the next run
