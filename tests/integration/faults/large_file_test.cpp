@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "fault_support.hpp"
 
 namespace ravo::test {
@@ -98,9 +101,12 @@ TEST(LargeFiles, FiveGiBUpAndDownOverBothProtocols) {
       const CurlReply part = ravo.curl(args);
       EXPECT_EQ(part.status, 206);
       // Field names are lower case over HTTP/2.
-      const std::string range = "ontent-range: bytes " + std::to_string(from) + "-" +
+      std::string headers = part.headers;
+      std::transform(headers.begin(), headers.end(), headers.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      const std::string range = "content-range: bytes " + std::to_string(from) + "-" +
                                 std::to_string(to) + "/" + std::to_string(kSize) + "\r\n";
-      EXPECT_NE(part.headers.find(range), std::string::npos) << part.headers;
+      EXPECT_NE(headers.find(range), std::string::npos) << part.headers;
       EXPECT_TRUE(part.body == sourceBytes(source, from, 100000)) << "range from " << from;
     }
     fs::remove(ravo.saveDir() / "Gelenler" / name);  // room for the next run
