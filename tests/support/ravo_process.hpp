@@ -132,7 +132,6 @@ class RavoProcess {
     return waitForExit(launch(args, name), limit);
   }
 
-  // Ends the program as the system would (SIGTERM); its exit status.
   // Ends the program as a crash would (SIGKILL): it gets no chance to write anything more.
   void crash() {
     if (pid_ <= 0) return;
@@ -141,18 +140,13 @@ class RavoProcess {
     pid_ = -1;
   }
 
+  // Ends the program as the system would (SIGTERM); its exit status.
   int stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);
     const int status = waitForExit(pid_, std::chrono::seconds(10));
     pid_ = -1;
     return status;
-  }
-
-  // Ends the program at once, as a crash would (SIGKILL); its exit status.
-  int crash() {
-    if (pid_ > 0) kill(pid_, SIGKILL);
-    return stop();
   }
 
   std::string output(std::string_view name = "run") const {
