@@ -262,7 +262,9 @@ export async function axeViolations(page) {
 
 // Contrast ratio of each element's text against what lies behind it, from the computed
 // colours: translucent backgrounds are laid over their parents', and a gradient counts with
-// its worst stop. Returns [{ selector, text, ratio, large }].
+// its worst stop. A selector starting with "icon:" measures the element's own fill (a dot, a
+// badge) against its parent's background instead, and counts as large (3:1).
+// Returns [{ selector, text, ratio, large }].
 export async function contrastRatios(page, selectors) {
   return page.evaluate((list) => {
     const parse = (c) => {
@@ -301,21 +303,24 @@ export async function contrastRatios(page, selectors) {
       return { layers, stops: [{ r: 255, g: 255, b: 255, a: 1 }] };
     };
     const results = [];
-    for (const selector of list) {
+    for (const entry of list) {
+      const icon = entry.startsWith('icon:');
+      const selector = icon ? entry.slice(5) : entry;
       for (const el of document.querySelectorAll(selector)) {
-        if (!el.getClientRects().length || !el.textContent.trim()) continue;
+        if (!el.getClientRects().length || (!icon && !el.textContent.trim())) continue;
         const style = getComputedStyle(el);
-        const { layers, stops } = backgrounds(el);
+        const { layers, stops } = backgrounds(icon ? el.parentElement : el);
         const bases = stops.length ? stops : [layers.pop()];
+        const paint = parse(icon ? style.backgroundColor : style.color);
         const worst = Math.min(
           ...bases.map((base) => {
             const behind = layers.reduceRight((acc, layer) => over(layer, acc), base);
-            return ratio(over(parse(style.color), behind), behind);
+            return ratio(over(paint, behind), behind);
           }),
         );
         const size = parseFloat(style.fontSize);
-        const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
-        results.push({ selector, text: el.textContent.trim().slice(0, 40), ratio: Math.round(worst * 100) / 100, large });
+        const large = icon || size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+        results.push({ selector: entry, text: el.textContent.trim().slice(0, 40), ratio: Math.round(worst * 100) / 100, large });
       }
     }
     return results;

@@ -94,8 +94,9 @@ describe('usability', { skip: skip || false }, () => {
 
   test('text, buttons, pills and labels pass the contrast ratios; the offline page and the no-network box follow the scheme', async () => {
     const phoneParts = ['.btn.primary', '.btn.blue', '.btn', '.pill', '.tab', '.tab.on', '.sub', '.big-send b', '.big-send small',
-      '.thumb .ext', '.badge', 'h2', '.text a', '.fold summary'];
-    const pcParts = ['.btn.primary', '.btn', '.seg', '.seg.on', '.sub', '.mute', '.switch-row span', 'h2', '.brand', '.badge'];
+      '.thumb .ext', '.badge', 'h2', '.text a', '.fold summary', 'icon:.pill .dot', 'icon:.badge'];
+    const pcParts = ['.btn.primary', '.btn', '.seg', '.seg.on', '.sub', '.mute', '.switch-row span', 'h2', '.brand', '.badge',
+      'icon:.status .dot'];
     const failures = [];
     for (const scheme of ['light', 'dark']) {
       const phone = await (await phoneContext(browser, 'iPhone 13', { colorScheme: scheme })).newPage();
@@ -125,10 +126,11 @@ describe('usability', { skip: skip || false }, () => {
         ...(await contrastRatios(noCache, ['h1', 'p', 'button'])),
         ...(await contrastRatios(noNetwork, ['.empty-qr b', '.empty-qr span'])),
         ...(await contrastRatios(phone, phoneParts)),
-        ...(await contrastRatios(offline, ['.pill', '.banner b', '.banner p'])),
+        ...(await contrastRatios(offline, ['.pill', '.banner b', '.banner p', 'icon:.pill .dot'])),
         ...(await contrastRatios(pc, pcParts)),
       ];
       assert.ok(measured.length > 20);
+      assert.ok(measured.filter((m) => m.selector.startsWith('icon:')).length >= 3);
       for (const m of measured) {
         if (m.ratio < (m.large ? 3 : 4.5)) failures.push(`${scheme} ${m.selector} "${m.text}" ${m.ratio}:1`);
       }
