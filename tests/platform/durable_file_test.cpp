@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "platform/utf8_path.hpp"
 #include "support/temp_folder.hpp"
 
@@ -53,6 +55,32 @@ TEST(ReplaceFileDurably, AFailedWriteKeepsThePreviousFile) {
 
   EXPECT_TRUE(replaceFileDurably(folder / "missing" / "ca.pem", "next", fs::perms(0644)));
   EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+TEST(ReadWholeFile, WaitsForAFileThatCannotBeReadYet) {
+  TempFolder folder;
+  const fs::path file = folder / "items.json";
+  EXPECT_EQ(readWholeFile(file, std::chrono::seconds(2)).state, WholeFile::State::missing);
+
+  // Held by another program at first (a link to a folder stands for it here), readable after
+  // 300 ms; the rename swaps the two at once.
+  fs::create_directory(folder / "held");
+  fs::create_directory_symlink(folder / "held", file);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write(folder / "new", "[]");
+    fs::rename(folder / "new", file);
+  });
+  const WholeFile late = readWholeFile(file, std::chrono::seconds(2));
+  release.join();
+  EXPECT_EQ(late.state, WholeFile::State::read);
+  EXPECT_EQ(late.bytes, "[]");
+
+  fs::remove(file);
+  fs::create_directory(file);
+  const WholeFile never = readWholeFile(file, std::chrono::milliseconds(200));
+  EXPECT_EQ(never.state, WholeFile::State::unreadable);
+  EXPECT_TRUE(never.error);
 }
 
 TEST(CreateFolders, CreatesParentsWith0755WhateverTheUmask) {
