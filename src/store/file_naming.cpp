@@ -131,7 +131,7 @@ std::string safeFileName(std::string_view proposed) {
   name = withoutTrailingDots(withoutControls(name));
   name = std::string(trimSpace(name));
   if (name.empty() || name == "." || name == "..") return std::string(kFallbackName);
-  if (isDeviceName(name) || name.starts_with(kPartPrefix)) name.insert(0, "_");
+  if (isDeviceName(name) || name.starts_with(kOwnFilePrefix)) name.insert(0, "_");
   return shortened(std::move(name));
 }
 std::filesystem::path uniquePath(const std::filesystem::path& folder, std::string_view proposed) {

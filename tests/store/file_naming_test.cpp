@@ -138,6 +138,8 @@ TEST(FileNaming, NamesThatDeceiveOrBreakOnWindowsAreMadeHarmless) {
       {"COM\u2074", "COM\u2074"},  // only superscripts 1 to 3 are devices
       {"xnul", "xnul"},
       {".ravo-part-abc", "_.ravo-part-abc"},  // never taken for a leftover temporary file
+      {".ravo-upload-x", "_.ravo-upload-x"},
+      {".ravo", ".ravo"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(safeFileName(c.proposed), c.expected) << "proposed: " << c.proposed;
