@@ -17,6 +17,7 @@
 #include "app/command_line.hpp"
 #include "app/config.hpp"
 #include "app/first_run.hpp"
+#include "app/io_threads.hpp"
 #include "app/pair_mode.hpp"
 #include "app/secure_listener.hpp"
 #include "app/single_instance.hpp"
@@ -107,19 +108,6 @@ int quitRunning(const ConfigStore& configStore) {
   return 1;
 }
 
-// A throw that escaped every catch would end the process from inside run(); it is logged and
-// serving goes on (run() may be called again after it).
-void runIo(boost::asio::io_context& io) {
-  for (;;) {
-    try {
-      io.run();
-      return;
-    } catch (...) {
-      http::LogFailure{"io"}(std::current_exception());
-    }
-  }
-}
-
 unsigned ioThreadCount() {
   return std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
 }
@@ -187,7 +175,8 @@ int runProgram(const std::vector<std::string>& args) {
   desktop.ensureSendTo();
 
   limitHeapArenas(1);
-  boost::asio::io_context io;
+  IoThreads ioThreads(ioThreadCount());
+  boost::asio::io_context& io = ioThreads.main();
   // The history is written (and flushed to disk) on a thread of its own, never stalling requests.
   boost::asio::thread_pool historyWriter(1);
   HistoryStore store(configStore.dataDir(), makeTimerDelayedCall(historyWriter.get_executor()));
@@ -203,6 +192,7 @@ int runProgram(const std::vector<std::string>& args) {
   };
   // One table for both listeners: a peer's share counts both, and the end stops both.
   serverOptions.connections = std::make_shared<http::ConnectionTable>();
+  serverOptions.connectionExecutor = [&ioThreads] { return ioThreads.nextConnectionExecutor(); };
   ctx.uploads = std::make_unique<api::TusUploads>(configStore.dataDir());
   ctx.uploads->load();
 
@@ -236,7 +226,6 @@ int runProgram(const std::vector<std::string>& args) {
   // The one way out (the tray's Exit, SIGINT, SIGTERM, the session's end, "/api/quit"); not from
   // an I/O thread. Transfers in flight get a grace time, then everything is written and the
   // process ends without unwinding.
-  std::vector<std::jthread> ioThreads;
   std::once_flag ending;
   const auto exitProgram = [&] {
     std::call_once(ending, [&] {
@@ -246,8 +235,7 @@ int runProgram(const std::vector<std::string>& args) {
         serverOptions.connections->stop(http::StopKind::now);
         serverOptions.connections->waitUntilEmpty(kExitGrace);
       }
-      io.stop();
-      ioThreads.clear();
+      ioThreads.stop();
       store.persist();
       configStore.save();
       exitNow(0);
@@ -256,7 +244,7 @@ int runProgram(const std::vector<std::string>& args) {
   // The route runs on an I/O thread, which the exit waits for.
   ctx.quit = [&exitProgram] { std::thread(exitProgram).detach(); };
 
-  for (unsigned i = 0; i < ioThreadCount(); ++i) ioThreads.emplace_back([&io] { runIo(io); });
+  ioThreads.start();
   desktop.runTray(exitProgram);
   exitProgram();
   return 0;

@@ -32,7 +32,8 @@ asio::awaitable<error_code> acceptOnStrand(tcp::acceptor& acceptor, const Server
   auto backoff = std::chrono::milliseconds(5);
   error_code ended;
   for (;;) {
-    tcp::socket socket(asio::make_strand(acceptor.get_executor()));
+    tcp::socket socket(options.connectionExecutor ? options.connectionExecutor()
+                                                  : asio::make_strand(acceptor.get_executor()));
     auto [ec] = co_await acceptor.async_accept(socket, kUseTuple);
     if (ec) {
       if (listener->draining() || !acceptor.is_open()) {

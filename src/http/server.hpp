@@ -25,13 +25,18 @@ struct ServerOptions {
   // The open connections, shared by the listeners that should count together and be stopped
   // together; a listener without one makes its own.
   std::shared_ptr<ConnectionTable> connections;
+  // Where each accepted connection lives for its whole life (for example the next of several
+  // single-threaded contexts, so that it never crosses threads); empty: a strand of its own on
+  // the listener's context.
+  std::function<asio::any_io_executor()> connectionExecutor;
 };
 
 // Binds and listens on 0.0.0.0:port (IPv4 only).
 boost::system::result<asio::ip::tcp::acceptor> openListener(asio::io_context& io,
                                                             std::uint16_t port);
 
-// Accepts connections until the acceptor fails; each connection runs on its own strand. Returns
+// Accepts connections until the acceptor fails; each connection runs on the executor the options
+// give it. Returns
 // the error with which accepting ended.
 asio::awaitable<error_code> serveHttp(asio::ip::tcp::acceptor acceptor, Handler handler,
                                       ServerOptions options);

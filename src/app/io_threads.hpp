@@ -1,0 +1,42 @@
+#pragma once
+// The I/O threads. Each runs an io_context of its own; the listeners accept on the first and hand
+// each accepted connection to the next thread in turn, and a connection then lives on that thread
+// until it ends: one transfer never crosses threads (no locks, no hand-overs in its path), while
+// many connections use every thread. The first context also carries the listeners, mDNS and the
+// program's timers. Work that may block goes elsewhere (the history writer, the desktop's own
+// threads), never onto these threads.
+#include <atomic>
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace ravo {
+
+class IoThreads {
+ public:
+  explicit IoThreads(unsigned count);
+  ~IoThreads();
+
+  // The context of the listeners and the program's own timers.
+  boost::asio::io_context& main() { return *contexts_.front(); }
+  // The executor for the next accepted connection, round-robin over the threads. Safe from any
+  // thread.
+  boost::asio::any_io_executor nextConnectionExecutor();
+
+  // Runs each context on its own thread until stop().
+  void start();
+  // Stops every context and joins the threads; not from one of them.
+  void stop();
+
+ private:
+  using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
+  std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+  std::vector<WorkGuard> keepRunning_;  // a context without connections waits for one
+  std::atomic<unsigned> next_{0};
+  std::vector<std::jthread> threads_;
+};
+
+}  // namespace ravo
