@@ -23,7 +23,7 @@ test_packages=(
 )
 # clang 14 with its libFuzzer and sanitizer runtimes.
 fuzz_packages=(clang-14 libclang-rt-14-dev)
-package_packages=(dpkg-dev lintian appstream desktop-file-utils)
+package_packages=(dpkg-dev lintian appstream desktop-file-utils nsis zip)
 fresh_check_packages=(debootstrap git util-linux)
 windows_packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev make perl googletest

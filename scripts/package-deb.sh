@@ -3,7 +3,9 @@
 # 24.04 and later) with its SHA-256 file, and checks it with lintian, desktop-file-validate and
 # appstreamcli. The package enables nothing system-wide: no service, autostart stays a per-user
 # choice; removing it removes the firewall rules Ravo added.
-#   scripts/package-deb.sh
+# With --test, the packaged program is also unpacked and started: its version, and a headless
+# start in a network namespace of its own answering "/api/ping".
+#   scripts/package-deb.sh [--test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --package
@@ -61,4 +63,7 @@ desktop-file-validate "$stage/usr/share/applications/ravo.desktop"
 appstreamcli validate --no-net "$stage/usr/share/metainfo/app.ravo.Ravo.metainfo.xml" >/dev/null
 # Errors fail the build; warnings are printed for the record.
 lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$out/$name.deb"
+if [[ "${1:-}" == "--test" ]]; then
+  sh tests/packaging/deb_check.sh "$out/$name.deb" "$version"
+fi
 echo "$out/$name.deb"

@@ -85,12 +85,13 @@ int handOver(const ConfigStore& configStore, Desktop& desktop,
 }
 
 // Quit mode: the running instance writes its history and ends; wait up to kQuitWait for that.
+// Status 0 when it ended, 2 when none was running (an installer restarts only what ran), else 1.
 int quitRunning(const ConfigStore& configStore) {
   const Config config = configStore.get();
   const auto port = static_cast<std::uint16_t>(config.Port);
   switch (alreadyRunning(port, configStore.dataDir())) {
     case RunningInstance::None:
-      return 0;
+      return 2;
     case RunningInstance::Unproven:
       logLine("port " + std::to_string(port) +
               " answers as Ravo without proving it is this user's instance; nothing to quit");

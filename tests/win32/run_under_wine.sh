@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a Windows program under Wine in a fresh prefix of its own, on a virtual X display. With
 # --stand-in EXE, a recording stand-in replaces netsh.exe and powershell.exe in the prefix
-# (Wine manages no firewall and has no PowerShell).
+# (Wine manages no firewall and has no PowerShell). With --shell SCRIPT, runs the shell script
+# instead, with WINEPREFIX and $wine (the 64-bit loader) set, for checks of several programs.
 set -eu
 # Wine's desktop process starts with the prefix and keeps the display it found: all of it runs
 # on one virtual display.
@@ -30,4 +31,10 @@ if [ -n "$stand_in" ]; then
   # Wine's own netsh would run in place of the file otherwise.
   WINEDLLOVERRIDES="$WINEDLLOVERRIDES;netsh.exe=n"
 fi
-$wine "$@"
+if [ "$1" = "--shell" ]; then
+  shift
+  export wine
+  sh "$@"
+else
+  $wine "$@"
+fi

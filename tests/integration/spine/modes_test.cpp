@@ -23,7 +23,7 @@ TEST(Modes, VersionAndHelpPrintAndTouchNothing) {
 
 TEST(Modes, QuitEndsTheRunningInstanceWithItsHistoryWritten) {
   RavoProcess ravo;
-  EXPECT_EQ(ravo.runToEnd({"--quit"}, "nothing-runs"), 0);
+  EXPECT_EQ(ravo.runToEnd({"--quit"}, "nothing-runs"), 2);
 
   ASSERT_TRUE(ravo.start());
   // Right before the quit, so only the Exit path (not the delayed write) can have saved it.
