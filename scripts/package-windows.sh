@@ -13,7 +13,7 @@ scripts/build-windows.sh
 version=$(sed -n 's/^project(ravo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 out=build/packages
 mkdir -p "$out"
-exe=build/windows/src/app/ravo.exe
+exe=build/windows/ravo.exe
 size_kb=$(( ($(stat -c %s "$exe") + 1023) / 1024 ))
 
 setup=ravo-$version-setup.exe

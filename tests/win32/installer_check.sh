@@ -18,7 +18,7 @@ fail() {
   echo "installer check: $*" >&2
   exit 1
 }
-winpath() { winepath -u "$($wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
+winpath() { winepath -u "$($wine cmd /c echo "$1" 2>/dev/null | tr -d '\r"')" 2>/dev/null; }
 regQuery() { $wine reg query "$@" >/dev/null 2>&1; }
 ping() { curl -s --max-time 2 http://127.0.0.1:8775/api/ping | grep -q '"app":"ravo"'; }
 waitFor() {
@@ -37,7 +37,13 @@ menu=$(winpath '%APPDATA%\Microsoft\Windows\Start Menu\Programs')
 $wine reg query "$uninstallKey" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
   fail "the uninstall key does not name version $version"
 regQuery "$uninstallKey" /v UninstallString || fail "no uninstall command"
+[ "$($wine "$program/ravo.exe" --version 2>/dev/null)" = "Ravo $version" ] ||
+  fail "the windowed program does not print its version to a pipe"
 
+# The first-run questions (firewall, autostart) would wait for a click that never comes.
+mkdir -p "$data"
+windowsExe=$(winepath -w "$program/ravo.exe" 2>/dev/null | sed 's/\\/\\\\/g')
+printf '{"firstRunDone": true, "firewallFor": "%s"}' "$windowsExe" >"$data/config.json"
 $wine "$program/ravo.exe" --tray >/dev/null 2>&1 &
 waitFor ping || fail "the installed program does not answer /api/ping"
 key=$(sed -n 's/.*"token": "\([a-z0-9]*\)".*/\1/p' "$data/config.json")
@@ -49,7 +55,14 @@ waitFor ping || fail "the program was not started again after the upgrade"
 curl -s --max-time 5 "http://127.0.0.1:8775/api/state?k=$key" | grep -q 'kurulumdan önce' ||
   fail "the history did not survive the upgrade"
 
-$wine "$program/uninstall.exe" /S "_?=$(echo "$program" | sed 's|.*/drive_c|C:|; s|/|\\|g')"
+# What the program's own set-up leaves (Wine has no PowerShell to make the Send To shortcut).
+$wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Ravo /d "\"$windowsExe\" --tray" /f \
+  >/dev/null 2>&1
+sendTo=$(winpath '%APPDATA%\Microsoft\Windows\SendTo')
+mkdir -p "$sendTo"
+: >"$sendTo/iPhone'a Gönder.lnk"
+# "_?=" runs the uninstaller in place, so this waits for it.
+$wine "$program/uninstall.exe" /S "_?=$(winepath -w "$program" 2>/dev/null)"
 sleep 1
 ! ping || fail "the program still runs after the uninstall"
 [ ! -e "$program/ravo.exe" ] || fail "ravo.exe is left behind"
@@ -57,7 +70,7 @@ sleep 1
 ! regQuery "$uninstallKey" || fail "the uninstall key is left behind"
 ! regQuery 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v Ravo ||
   fail "the autostart value is left behind"
-[ ! -e "$(winpath '%APPDATA%\Microsoft\Windows\SendTo')/iPhone'a Gönder.lnk" ] ||
+[ ! -e "$sendTo/iPhone'a Gönder.lnk" ] ||
   fail "the Send To shortcut is left behind"
 [ -f "$data/config.json" ] || fail "the data folder was not kept"
 echo "installer check: install, upgrade over the running program and uninstall behave"
