@@ -10,6 +10,8 @@ import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
+// The one version of the project, set in the CMake project() call; the PC view shows it.
+const version = /project\(ravo VERSION ([0-9.]+)/.exec(readFileSync(join(here, '..', 'CMakeLists.txt'), 'utf8'))[1];
 
 function outDirFromArgs(argv) {
   const i = argv.indexOf('--out');
@@ -30,6 +32,7 @@ async function bundle(entry, loader) {
     target: ['es2020', 'safari15', 'chrome90'],
     charset: 'utf8',
     legalComments: 'none',
+    define: { RAVO_VERSION: JSON.stringify(version) },
     logLevel: 'warning',
   });
   return result.outputFiles[0].text.trim();

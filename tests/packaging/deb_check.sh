@@ -14,7 +14,8 @@ fail() {
 dpkg-deb -x "$deb" "$root/pkg"
 for file in usr/bin/ravo usr/share/applications/ravo.desktop usr/share/man/man1/ravo.1.gz \
   usr/share/metainfo/app.ravo.Ravo.metainfo.xml usr/share/doc/ravo/copyright \
-  usr/share/icons/hicolor/scalable/apps/ravo.svg usr/share/icons/hicolor/512x512/apps/ravo.png; do
+  usr/share/icons/hicolor/scalable/apps/ravo.svg usr/share/icons/hicolor/512x512/apps/ravo.png \
+  usr/share/polkit-1/actions/app.ravo.firewall.policy; do
   [ -e "$root/pkg/$file" ] || fail "missing /$file"
 done
 dpkg-deb -c "$deb" | grep -q -e 'etc/systemd' -e 'lib/systemd' && fail "the package ships a service"

@@ -1,6 +1,7 @@
 // The PC view: pairing QR code and address chooser, drop and paste to the phone, pairing reset.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import {
   cleanUp,
   launchBrowser,
@@ -32,6 +33,12 @@ describe('PC view', { skip: skip || false }, () => {
   after(async () => {
     await browser?.close();
     await cleanUp(ravo);
+  });
+
+  test('the settings card names the version that ravo --version prints', async () => {
+    const version = spawnSync(process.env.RAVO_BIN, ['--version'], { encoding: 'utf8' }).stdout.trim();
+    assert.match(version, /^Ravo \d+\.\d+\.\d+$/);
+    assert.equal((await pc.locator('.card .version').textContent()).trim(), version);
   });
 
   test('the QR code holds the pairing address and follows the chosen network', async () => {

@@ -88,6 +88,7 @@ function settingsCard() {
         <button class="btn small" data-act="openFolder">📁 Gelenler klasörü</button>
         <button class="btn small" data-act="newToken">Eşleştirmeyi sıfırla</button>
       </div>
+      <p class="small mute version">Ravo ${typeof RAVO_VERSION === 'string' ? RAVO_VERSION : ''}</p>
     </section>`;
 }
 
