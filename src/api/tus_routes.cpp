@@ -95,6 +95,17 @@ Task<bool> claimUpload(Context& ctx, const std::string& id) {
   co_return true;
 }
 
+// Claims an existing upload for this request, answering 404 or 409 itself when it cannot.
+Task<bool> takeUpload(Context& ctx, Exchange& ex, const std::string& id) {
+  if (!ctx.uploads->find(id)) {
+    co_await http::replyError(ex, 404, "yükleme bulunamadı");
+    co_return false;
+  }
+  const bool claimed = co_await claimUpload(ctx, id);
+  if (!claimed) co_await http::replyError(ex, 409, "yükleme başka bir istekte sürüyor");
+  co_return claimed;
+}
+
 struct ClaimedUpload {
   Context& ctx;
   std::string id;
@@ -244,15 +255,8 @@ Task<void> handlePatch(Context& ctx, Exchange& ex, const std::string& id) {
     co_await http::replyError(ex, 400, "Upload-Offset ya da Upload-Checksum geçersiz");
     co_return;
   }
-  if (!ctx.uploads->find(id)) {
-    co_await http::replyError(ex, 404, "yükleme bulunamadı");
-    co_return;
-  }
-  const bool claimed = co_await claimUpload(ctx, id);
-  if (!claimed) {
-    co_await http::replyError(ex, 409, "yükleme başka bir istekte sürüyor");
-    co_return;
-  }
+  const bool taken = co_await takeUpload(ctx, ex, id);
+  if (!taken) co_return;
   ClaimedUpload claim{ctx, id};
   auto upload = ctx.uploads->find(id);
   if (!upload) {
@@ -341,15 +345,8 @@ Task<void> handlePatch(Context& ctx, Exchange& ex, const std::string& id) {
 }
 
 Task<void> handleTerminate(Context& ctx, Exchange& ex, const std::string& id) {
-  if (!ctx.uploads->find(id)) {
-    co_await http::replyError(ex, 404, "yükleme bulunamadı");
-    co_return;
-  }
-  const bool claimed = co_await claimUpload(ctx, id);
-  if (!claimed) {
-    co_await http::replyError(ex, 409, "yükleme başka bir istekte sürüyor");
-    co_return;
-  }
+  const bool taken = co_await takeUpload(ctx, ex, id);
+  if (!taken) co_return;
   ctx.uploads->remove(id);
   co_await replyStatus(ex, 204);
 }
