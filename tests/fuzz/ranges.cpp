@@ -1,6 +1,6 @@
 // Range and conditional request headers against a file of fuzzer-chosen size and time, and the
-// HTTP date form for any time: every accepted range lies inside the file, and a formatted date
-// always parses back.
+// HTTP date form for any time: accepted ranges (at most 100, none overlapping) lie inside the
+// file, and a formatted date always parses back.
 #include <algorithm>
 
 #include "fuzz/fuzz_input.hpp"
@@ -22,7 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view range = in.line();
   const http::RangeRequest r = http::parseRange(range, fileSize);
   if (r.kind == http::RangeRequest::Kind::ranges) {
-    fuzz::check(!r.ranges.empty(), "ranges reply has ranges", range);
+    fuzz::check(!r.ranges.empty() && r.ranges.size() <= 100, "1 to 100 ranges", range);
+    auto sorted = r.ranges;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.start < b.start; });
+    for (std::size_t i = 1; i < sorted.size(); ++i)
+      fuzz::check(sorted[i - 1].start + sorted[i - 1].length <= sorted[i].start,
+                  "ranges do not overlap", range);
     std::uint64_t total = 0;
     for (const auto& part : r.ranges) {
       fuzz::check(part.length > 0 && part.start < fileSize && part.length <= fileSize - part.start,
