@@ -1,12 +1,17 @@
-// Sends files one request at a time with a progress sheet. One file per request keeps a
-// failure or a cancel from losing the files already delivered.
+// Sends files one at a time with a progress sheet. One file per request keeps a failure or a
+// cancel from losing the files already delivered. Large files take the resumable route.
 import { withK } from './api.js';
+import { sha256Hex } from './file_digest.js';
 import { holdFocus } from './focus_trap.js';
 import { fmtSize } from './format.js';
 import { html } from './html.js';
 import { page, state } from './page.js';
 import { refresh } from './poll.js';
+import { createRate, speedParts } from './rate.js';
+import { resumableFrom, sendResumable } from './resumable.js';
 import { toast } from './toast.js';
+import { expectSent } from './verify.js';
+import { holdAwake } from './wake_lock.js';
 
 export function progressShare(done, sent, total) {
   if (total === 0) return 1;
@@ -23,23 +28,53 @@ function openSheet(to) {
       <div class="bar" role="progressbar" aria-labelledby="sheetTitle" aria-valuemin="0" aria-valuemax="100"
         aria-valuenow="0" data-progress><i data-bar></i></div>
       <div class="sheet-bytes" data-bytes></div>
+      <div class="sheet-bytes" data-rate aria-live="polite"></div>
       ${to === 'pc'
         ? html`<p class="sheet-note">Büyük videolarda ekranı kilitlemeyin; uygulamadan çıkarsanız aktarım durur.</p>`
         : ''}
-      <button class="btn" data-cancel>İptal</button>
+      <div class="actions">
+        <button class="btn primary" data-retry hidden>Tekrar dene</button>
+        <button class="btn" data-cancel>İptal</button>
+      </div>
     </div>`);
   document.body.appendChild(sheet);
   const el = (name) => sheet.querySelector(`[data-${name}]`);
   // Escape means "İptal".
   const releaseFocus = holdFocus(sheet, () => el('cancel').click());
+  const rate = createRate();
   return {
     cancelButton: el('cancel'),
     show(index, count, name, share, sentBytes, total) {
       const percent = (share * 100).toFixed(1);
+      rate.add(sentBytes, Date.now());
       el('file').textContent = `${index + 1} / ${count} — ${name}`;
       el('bar').style.width = `${percent}%`;
       el('progress').setAttribute('aria-valuenow', percent);
       el('bytes').textContent = `${fmtSize(sentBytes)} / ${fmtSize(total)}`;
+      el('rate').textContent = [`%${percent}`, ...speedParts(rate.perSecond(), total - sentBytes)].join(' · ');
+    },
+    waiting() {
+      rate.reset();
+      el('rate').textContent = 'Bağlantı bekleniyor…';
+    },
+    // Resolves true for "Tekrar dene", false for "İptal".
+    failed(message) {
+      rate.reset();
+      el('rate').textContent = message;
+      const retry = el('retry');
+      retry.hidden = false;
+      retry.focus();
+      return new Promise((resolve) => {
+        const choose = (again) => () => {
+          retry.hidden = true;
+          retry.onclick = null;
+          el('cancel').removeEventListener('click', onCancel);
+          resolve(again);
+        };
+        const onCancel = choose(false);
+        retry.onclick = choose(true);
+        el('cancel').addEventListener('click', onCancel);
+      });
     },
     close() {
       sheet.remove();
@@ -48,12 +83,12 @@ function openSheet(to) {
   };
 }
 
-function sendOne(file, to, onProgress, onRequest) {
+function sendForm(file, to, events) {
   return new Promise((resolve) => {
     const xhr = new XMLHttpRequest();
-    onRequest(xhr);
+    events.request(xhr);
     xhr.open('POST', withK(`/api/upload?to=${to}`));
-    xhr.upload.onprogress = (e) => onProgress(e.loaded);
+    xhr.upload.onprogress = (e) => events.progress(e.loaded);
     xhr.onload = () => {
       if (xhr.status >= 200 && xhr.status < 300) resolve({ ok: true });
       else resolve({ ok: false, text: (xhr.responseText || '').trim() || String(xhr.status) });
@@ -66,6 +101,18 @@ function sendOne(file, to, onProgress, onRequest) {
   });
 }
 
+async function sendOne(file, to, events) {
+  if (file.size >= resumableFrom) return sendResumable(file, to, events);
+  const [result, sha256] = await Promise.all([sendForm(file, to, events), sha256Hex(file).catch(() => '')]);
+  return { ...result, sha256 };
+}
+
+function failureText(result) {
+  return result.network
+    ? "Bağlantı koptu. Telefon ile PC aynı Wi-Fi'da mı ve Ravo PC'de açık mı?"
+    : `Gönderilemedi: ${result.text}`;
+}
+
 export async function uploadFiles(fileList, to) {
   if (!page.isPC && state.offline) {
     toast("PC'ye bağlı değilsiniz. Aynı ağa bağlanınca gönderebilirsiniz.", 4000);
@@ -75,37 +122,41 @@ export async function uploadFiles(fileList, to) {
   if (files.length === 0) return;
   const total = files.reduce((sum, f) => sum + f.size, 0);
   const sheet = openSheet(to);
+  const releaseAwake = holdAwake();
   let current = null;
   let cancelled = false;
   sheet.cancelButton.addEventListener('click', () => {
     cancelled = true;
     current?.abort();
   });
+  const end = (message) => {
+    sheet.close();
+    releaseAwake();
+    if (message) toast(message);
+    refresh();
+  };
   let done = 0;
   for (let i = 0; i < files.length; i++) {
     const file = files[i];
     const show = (sent) => sheet.show(i, files.length, file.name, progressShare(done, sent, total), done + sent, total);
-    show(0);
-    const result = cancelled ? { cancelled: true } : await sendOne(file, to, show, (xhr) => (current = xhr));
-    current = null;
-    if (result.cancelled || cancelled) {
-      sheet.close();
-      toast('İptal edildi');
-      refresh();
-      return;
+    const events = { progress: show, waiting: () => sheet.waiting(), request: (r) => (current = r) };
+    let result;
+    for (;;) {
+      show(0);
+      const known = new Set(state.items.map((it) => it.id));
+      result = cancelled ? { cancelled: true } : await sendOne(file, to, events);
+      current = null;
+      if (result.ok) {
+        if (result.sha256) expectSent(file, result.sha256, known);
+        break;
+      }
+      if (result.cancelled || cancelled || !(await sheet.failed(failureText(result)))) break;
     }
     if (!result.ok) {
-      sheet.close();
-      alert(result.network
-        ? "Bağlantı koptu. Telefon ile PC aynı Wi-Fi'da mı ve Ravo PC'de açık mı?"
-        : `Gönderilemedi: ${result.text}`);
-      refresh();
+      end(result.cancelled || cancelled ? 'İptal edildi' : '');
       return;
     }
     done += file.size;
   }
-  sheet.close();
-  toast(files.length === 1 ? '✓ Gönderildi' : `✓ ${files.length} dosya gönderildi`);
-  refresh();
+  end(files.length === 1 ? '✓ Gönderildi' : `✓ ${files.length} dosya gönderildi`);
 }
-

@@ -1,6 +1,7 @@
 // What the PC view's buttons, switches and keys do.
 import { onAction, onChange, onInput } from '../core/actions.js';
 import { api } from '../core/api.js';
+import { copyText } from '../core/clipboard.js';
 import { isImage, isVideo } from '../core/format.js';
 import { openLightbox } from '../core/lightbox.js';
 import { state } from '../core/page.js';
@@ -85,6 +86,10 @@ export function installPCActions() {
     } catch (err) {
       alert(err.message);
     }
+  });
+  onAction('pcCopyDigest', async (el) => {
+    const item = findItem(el.dataset.id);
+    if (item?.sha256) toast((await copyText(item.sha256)) ? '✓ SHA-256 kopyalandı' : 'Kopyalanamadı');
   });
   onAction('pcDelete', (el) => {
     api('/api/delete', { id: el.dataset.id }).then(refresh, (err) => alert(err.message));

@@ -30,6 +30,14 @@ function textRow(item) {
     </div>`;
 }
 
+// The PC's SHA-256 of a received file: short, in full on hover, with a copy button.
+function digestNote(item) {
+  if (!item.sha256) return '';
+  return html` · <span class="digest" title="SHA-256: ${item.sha256}">SHA-256 ${item.sha256.slice(0, 12)}…</span>
+    <button class="btn icon tiny" data-act="pcCopyDigest" data-id="${item.id}" title="SHA-256'yı kopyala"
+      aria-label="SHA-256'yı kopyala">⧉</button>`;
+}
+
 function fileRow(item) {
   const out = item.dir === 'out';
   const status = out ? (item.seen ? ' · ✓ telefona kaydedildi' : ' · telefonda bekliyor') : '';
@@ -39,7 +47,7 @@ function fileRow(item) {
       <button class="thumb" data-act="pcThumb" data-id="${item.id}" aria-label="Aç: ${item.name}">${thumb(item)}</button>
       <div class="meta">
         ${nameMarkup(item.name)}
-        <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${status}</div>
+        <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${status}${digestNote(item)}</div>
       </div>
       <div class="row-actions">
         ${out ? '' : html`<button class="btn primary" data-act="pcOpen" data-id="${item.id}">Aç</button>`}

@@ -6,6 +6,7 @@ import { filmIcon, textIcon } from '../core/icons.js';
 import { linkified } from '../core/linkify.js';
 import { nameMarkup } from '../core/name_markup.js';
 import { brokenThumbs, cached, seen } from '../core/page.js';
+import { verification } from '../core/verify.js';
 import { isAvailable, isFresh, phoneView } from './phone_state.js';
 
 function thumb(item) {
@@ -38,6 +39,20 @@ function saveButton(item) {
   return html`<button class="btn ${isFresh(item) ? 'primary' : ''}" data-act="save" data-id="${item.id}">Kaydet</button>`;
 }
 
+// A file this phone sent: the PC's digest of what arrived against the phone's own.
+function checkedNote(item) {
+  const check = item.dir === 'in' ? verification(item) : null;
+  if (!check) return '';
+  return check.ok
+    ? html` · <span class="verified">✓ doğrulandı</span>`
+    : html` · <span class="mismatch">⚠ PC'ye ulaşan dosya gönderilenden farklı</span>`;
+}
+
+function resendButton(item) {
+  const check = item.dir === 'in' ? verification(item) : null;
+  return check && !check.ok ? html`<button class="btn primary" data-act="resend" data-id="${item.id}">Tekrar gönder</button>` : '';
+}
+
 function fileRow(item) {
   const out = item.dir === 'out';
   const saved = out && (item.seen || seen.has(item.id));
@@ -47,9 +62,9 @@ function fileRow(item) {
       <div class="meta">
         ${nameMarkup(item.name)}
         <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${saved ? ' · ✓ kaydedildi' : ''}${
-          cached.has(item.id) ? ' · 📱 telefonda' : ''}</div>
+          cached.has(item.id) ? ' · 📱 telefonda' : ''}${checkedNote(item)}</div>
       </div>
-      ${out ? saveButton(item) : ''}
+      ${out ? saveButton(item) : resendButton(item)}
     </div>`;
 }
 

@@ -9,6 +9,7 @@ import { markSeen } from '../core/seen.js';
 import { sendText } from '../core/send_text.js';
 import { toast } from '../core/toast.js';
 import { uploadFiles } from '../core/upload.js';
+import { verification } from '../core/verify.js';
 import { render } from '../core/view.js';
 import { findItem, isAvailable, phoneView } from './phone_state.js';
 import { saveAction, saveAll, saveItem } from './save.js';
@@ -99,6 +100,11 @@ export function installPhoneActions() {
     if (item) saveItem(item);
   });
   onAction('saveAll', () => saveAll());
+  onAction('resend', (el) => {
+    const item = findItem(el.dataset.id);
+    const check = item && verification(item);
+    if (check && !check.ok) uploadFiles([check.file], 'pc');
+  });
   onAction('copyUrl', async (el) => {
     const url = el.dataset.url;
     if (await copyText(url)) toast("✓ Kopyalandı — şimdi Kısayollar'a yapıştırın");

@@ -2,41 +2,41 @@
 // a plain download; iOS needs the share sheet, which must open within a user's tap.
 import { fileURL, replyError } from '../core/api.js';
 import { refreshCached } from '../core/cached.js';
-import { isImage } from '../core/format.js';
+import { fmtSize, isImage } from '../core/format.js';
 import { openLightbox } from '../core/lightbox.js';
+import { createRate, speedParts } from '../core/rate.js';
+import { fetchResuming } from '../core/resuming_fetch.js';
 import { page, state } from '../core/page.js';
 import { markSeen } from '../core/seen.js';
 import { toast } from '../core/toast.js';
+import { holdAwake } from '../core/wake_lock.js';
 import { render } from '../core/view.js';
 import { isAvailable, pendingFiles, phoneView } from './phone_state.js';
 import { isLarge } from './save_rules.js';
 
 const blobs = new Map();
 
+// `onProgress(received, total)` asks for the streamed read that resumes after a break.
 export async function getBlob(item, onProgress) {
   if (blobs.has(item.id)) return blobs.get(item.id);
-  const res = await fetch(fileURL(item));
-  if (!res.ok) throw await replyError(res);
-  const expected = Number(res.headers.get('Content-Length')) || item.size || 0;
   let body;
-  if (onProgress && res.body?.getReader) {
-    const reader = res.body.getReader();
-    const chunks = [];
-    let received = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      received += value.length;
-      if (expected) onProgress(received / expected);
-    }
-    body = new Blob(chunks, { type: res.headers.get('Content-Type') || '' });
+  if (onProgress && typeof ReadableStream === 'function') {
+    body = await fetchResuming(fileURL(item), item.size, onProgress);
   } else {
+    const res = await fetch(fileURL(item));
+    if (!res.ok) throw await replyError(res);
     body = await res.blob();
   }
   const file = new File([body], item.name, { type: item.mime || body.type || 'application/octet-stream' });
   blobs.set(item.id, file);
   return file;
+}
+
+// "İndiriliyor %42 · 3.1 MB/sn · 12 sn kaldı"
+function downloadLabel(received, total, perSecond) {
+  if (!total) return `İndiriliyor ${fmtSize(received)}`;
+  const percent = Math.floor((received / total) * 100);
+  return [`İndiriliyor %${percent}`, ...speedParts(perSecond, total - received)].join(' · ');
 }
 
 function canShare() {
@@ -142,13 +142,18 @@ export async function saveItem(item) {
     return;
   }
   let file;
+  const releaseAwake = holdAwake();
   try {
     phoneView.busy.set(item.id, 'İndiriliyor…');
     render();
-    file = await getBlob(item, (share) => {
-      const label = `İndiriliyor %${Math.round(share * 100)}`;
-      if (phoneView.busy.get(item.id) === label) return;
-      phoneView.busy.set(item.id, label);
+    const rate = createRate();
+    let shown = -1;
+    file = await getBlob(item, (received, total) => {
+      rate.add(received, Date.now());
+      const step = total ? Math.floor((received / total) * 100) : received >> 20;
+      if (step === shown) return;
+      shown = step;
+      phoneView.busy.set(item.id, downloadLabel(received, total, rate.perSecond()));
       render();
     });
   } catch (err) {
@@ -157,6 +162,7 @@ export async function saveItem(item) {
     alert(`Kaydedilemedi: ${err.message}`);
     return;
   } finally {
+    releaseAwake();
     if (phoneView.busy.delete(item.id)) render();
     refreshCached();
   }

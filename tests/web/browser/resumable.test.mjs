@@ -1,0 +1,189 @@
+// Transfers that survive a broken connection: large uploads through the resumable route that
+// continue after the program restarts or the page reloads, each checked against the PC's
+// SHA-256, and a download to the phone that continues after a cut.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash, randomBytes } from 'node:crypto';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  cleanUp,
+  launchBrowser,
+  phoneContext,
+  skipReason,
+  startRavo,
+  waitForToast,
+  watchMessages,
+} from './harness.mjs';
+
+const skip = skipReason();
+const MiB = 1024 * 1024;
+const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+async function slowUploads(page, bytesPerSecond) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: bytesPerSecond,
+  });
+}
+
+// The sheet's lines as they change, kept across the sheet's removal.
+async function recordSheet(page) {
+  await page.evaluate(() => {
+    window.__rates = [];
+    new MutationObserver(() => {
+      const line = document.querySelector('.sheet [data-rate]')?.textContent;
+      if (line && window.__rates.at(-1) !== line) window.__rates.push(line);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+}
+
+// The server's offset of the upload the page remembers, or -1 while there is none.
+async function serverOffset(page, ravo) {
+  const stored = await page.evaluate(() => localStorage.getItem('tusUploads'));
+  const entry = Object.values(JSON.parse(stored || '{}'))[0];
+  if (!entry?.upload?.uploadUrl) return -1;
+  const res = await fetch(new URL(entry.upload.uploadUrl, `http://127.0.0.1:${ravo.port}`), {
+    method: 'HEAD',
+    headers: { 'Tus-Resumable': '1.0.0', 'X-Ravo-Key': ravo.token },
+  }).catch(() => null);
+  return res?.ok ? Number(res.headers.get('Upload-Offset')) : -1;
+}
+
+async function waitForOffset(page, ravo, atLeast) {
+  for (let i = 0; i < 600; i++) {
+    const offset = await serverOffset(page, ravo);
+    if (offset >= atLeast) return offset;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`the server never held ${atLeast} bytes`);
+}
+
+function receivedFile(ravo, name) {
+  const folder = join(ravo.saveDir, 'Gelenler');
+  const found = readdirSync(folder).find((f) => f === name);
+  return found ? readFileSync(join(folder, found)) : null;
+}
+
+describe('resumable transfers', { skip: skip || false }, () => {
+  let ravo;
+  let browser;
+  let files;
+
+  before(async () => {
+    ravo = await startRavo();
+    browser = await launchBrowser();
+    files = mkdtempSync(join(tmpdir(), 'ravo-resumable-'));
+  });
+
+  after(async () => {
+    await browser?.close();
+    await cleanUp(ravo);
+    rmSync(files, { recursive: true, force: true });
+  });
+
+  test('an upload cut by a restart of the program waits, continues on its own and is verified', async () => {
+    const bytes = randomBytes(40 * MiB);
+    const path = join(files, 'tatil videosu.mp4');
+    writeFileSync(path, bytes);
+    const phone = await (await phoneContext(browser, 'iPhone 13', { serviceWorkers: 'block' })).newPage();
+    const messages = await watchMessages(phone);
+    await phone.goto(`http://127.0.0.1:${ravo.port}/?k=${ravo.token}`);
+    await phone.getByText('PC bağlı').waitFor();
+    await recordSheet(phone);
+    await slowUploads(phone, 6 * MiB);
+    const patches = [];
+    phone.on('request', (req) => {
+      if (req.method() === 'PATCH') patches.push(req.headers()['upload-checksum'] || '');
+    });
+    await phone.locator('#phoneFiles').setInputFiles(path);
+
+    await waitForOffset(phone, ravo, 16 * MiB);
+    await ravo.stop();
+    await phone.locator('.sheet [data-rate]', { hasText: 'Bağlantı bekleniyor…' }).waitFor();
+    await ravo.start();
+    await waitForToast(phone, '✓ Gönderildi', 60000);
+
+    assert.deepEqual(messages.alerts, []);
+    assert.ok(patches.length >= 3 && patches.every((c) => /^sha256 [A-Za-z0-9+/]+=*$/.test(c)), patches.join('\n'));
+    // Percent, speed and time left while it ran.
+    const rates = await phone.evaluate(() => window.__rates);
+    assert.ok(rates.some((line) => /^%\d+\.\d · [\d.]+ MB\/sn · \d+ sn kaldı$/.test(line)), rates.join('\n'));
+
+    const item = (await ravo.state()).items.find((it) => it.name === 'tatil videosu.mp4');
+    assert.equal(item.sha256, sha256(bytes));
+    assert.ok(receivedFile(ravo, 'tatil videosu.mp4').equals(bytes));
+    await phone.locator('summary', { hasText: "PC'ye gönderdiklerim" }).click();
+    await phone.locator('.row', { hasText: 'tatil videosu.mp4' }).locator('.verified', { hasText: '✓ doğrulandı' }).waitFor();
+    assert.equal(await phone.evaluate(() => localStorage.getItem('tusUploads')), '{}');
+    await phone.context().close();
+  });
+
+  test('after a reload the same file chosen again continues at the server\'s offset', async () => {
+    const bytes = randomBytes(36 * MiB);
+    const path = join(files, 'uzun kayıt.mov');
+    writeFileSync(path, bytes);
+    const context = await phoneContext(browser, 'Pixel 7', { serviceWorkers: 'block' });
+    const phone = await context.newPage();
+    await watchMessages(phone);
+    await phone.goto(ravo.phoneURL());
+    await phone.getByText('PC bağlı').waitFor();
+    await slowUploads(phone, 6 * MiB);
+    await phone.locator('#phoneFiles').setInputFiles(path);
+    const offset = await waitForOffset(phone, ravo, 16 * MiB);
+
+    await phone.reload();
+    await phone.getByText('PC bağlı').waitFor();
+    const requests = [];
+    phone.on('request', (req) => {
+      if (req.url().includes('/api/tus/')) requests.push(`${req.method()} ${req.headers()['upload-offset'] ?? ''}`);
+    });
+    await phone.locator('#phoneFiles').setInputFiles(path);
+    await waitForToast(phone, '✓ Gönderildi', 60000);
+
+    assert.ok(!requests.some((r) => r.startsWith('POST')), requests.join('\n'));
+    const firstPatch = Number(requests.find((r) => r.startsWith('PATCH')).split(' ')[1]);
+    assert.ok(firstPatch >= offset, `${firstPatch} < ${offset}`);
+    assert.ok(receivedFile(ravo, 'uzun kayıt.mov').equals(bytes));
+    // The digest covers the bytes sent before the reload too.
+    await phone.locator('summary', { hasText: "PC'ye gönderdiklerim" }).click();
+    await phone.locator('.row', { hasText: 'uzun kayıt.mov' }).locator('.verified').waitFor();
+    await context.close();
+  });
+
+  test('a download to the phone cut once continues with a Range request and arrives whole', async () => {
+    const bytes = randomBytes(3 * MiB);
+    await ravo.offer('arsiv.zip', 'application/zip', bytes);
+    const context = await phoneContext(browser, 'iPhone 13', { serviceWorkers: 'block' });
+    const phone = await context.newPage();
+    await phone.addInitScript(() => {
+      window.__shared = null;
+      Object.defineProperty(navigator, 'canShare', { value: (data) => Array.isArray(data?.files) });
+      Object.defineProperty(navigator, 'share', {
+        value: async ({ files }) => {
+          const digest = await crypto.subtle.digest('SHA-256', await files[0].arrayBuffer());
+          window.__shared = [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+        },
+      });
+    });
+    await watchMessages(phone);
+    const seen = [];
+    await phone.route('**/f/**', async (route) => {
+      const headers = route.request().headers();
+      seen.push(headers.range ? `${headers.range} ${headers['if-range'] ?? ''}` : 'whole');
+      if (seen.length > 1) return route.continue();
+      // The first answer stops after a third of the file although it announced all of it.
+      const res = await route.fetch();
+      const body = await res.body();
+      await route.fulfill({ status: 200, headers: res.headers(), body: body.subarray(0, MiB) });
+    });
+    await phone.goto(`http://127.0.0.1:${ravo.port}/?k=${ravo.token}`);
+    await phone.locator('.row', { hasText: 'arsiv.zip' }).getByRole('button', { name: 'Kaydet' }).click();
+    await phone.waitForFunction(() => window.__shared !== null, null, { timeout: 20000 });
+    assert.equal(await phone.evaluate(() => window.__shared), sha256(bytes));
+    assert.equal(seen[0], 'whole');
+    assert.match(seen[1], /^bytes=1048576- "[^"]+"$/);
+    await context.close();
+  });
+});

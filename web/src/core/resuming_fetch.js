@@ -1,0 +1,50 @@
+// Reads a file from the PC into memory, and when the connection breaks asks for the rest with
+// a Range request; If-Range with the ETag makes a file that changed meanwhile start over.
+import { replyError } from './api.js';
+import { retryDelay } from './backoff.js';
+
+// Breaks in a row without a byte arriving before the download gives up.
+const attempts = 4;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// `onProgress(received, total)`; resolves to a Blob of the whole file.
+export async function fetchResuming(url, sizeHint, onProgress) {
+  let chunks = [];
+  let received = 0;
+  let total = sizeHint || 0;
+  let etag = '';
+  let type = '';
+  let failures = 0;
+  for (;;) {
+    const headers = received > 0 ? { Range: `bytes=${received}-`, ...(etag ? { 'If-Range': etag } : {}) } : {};
+    const before = received;
+    try {
+      const res = await fetch(url, { headers });
+      if (!res.ok) throw Object.assign(await replyError(res), { final: true });
+      if (received > 0 && res.status !== 206) {
+        chunks = [];
+        received = 0;
+      }
+      if (received === 0) {
+        etag = res.headers.get('ETag') || '';
+        type = res.headers.get('Content-Type') || '';
+        total = Number(res.headers.get('Content-Length')) || total;
+      }
+      const reader = res.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        received += value.length;
+        onProgress(received, total);
+      }
+      if (!total || received >= total) return new Blob(chunks, { type });
+      throw new Error('kısa yanıt');
+    } catch (err) {
+      if (err.final) throw err;
+      failures = received > before ? 1 : failures + 1;
+      if (failures >= attempts) throw new Error("Bağlantı koptu. Telefon ile PC aynı Wi-Fi'da mı?");
+      await sleep(retryDelay(failures));
+    }
+  }
+}
