@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import {
   cleanUp,
   launchBrowser,
+  pcContext,
   phoneContext,
   skipReason,
   startRavo,
@@ -118,6 +119,14 @@ describe('resumable transfers', { skip: skip || false }, () => {
     await phone.locator('.row', { hasText: 'tatil videosu.mp4' }).locator('.verified', { hasText: '✓ doğrulandı' }).waitFor();
     assert.equal(await phone.evaluate(() => localStorage.getItem('tusUploads')), '{}');
     await phone.context().close();
+
+    // The PC view shows the digest short, in full on hover.
+    const pc = await (await pcContext(browser)).newPage();
+    await pc.goto(ravo.pcURL);
+    const digest = pc.locator('.row', { hasText: 'tatil videosu.mp4' }).locator('.digest');
+    assert.equal(await digest.textContent(), `SHA-256 ${item.sha256.slice(0, 12)}…`);
+    assert.equal(await digest.getAttribute('title'), `SHA-256: ${item.sha256}`);
+    await pc.context().close();
   });
 
   test('after a reload the same file chosen again continues at the server\'s offset', async () => {
@@ -183,7 +192,7 @@ describe('resumable transfers', { skip: skip || false }, () => {
     await phone.waitForFunction(() => window.__shared !== null, null, { timeout: 20000 });
     assert.equal(await phone.evaluate(() => window.__shared), sha256(bytes));
     assert.equal(seen[0], 'whole');
-    assert.match(seen[1], /^bytes=1048576- "[^"]+"$/);
+    assert.match(seen[1], /^bytes=1048576- \w{3}, \d\d \w{3} \d{4} [\d:]{8} GMT$/);
     await context.close();
   });
 });

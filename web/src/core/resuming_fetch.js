@@ -1,5 +1,6 @@
 // Reads a file from the PC into memory, and when the connection breaks asks for the rest with
-// a Range request; If-Range with the ETag makes a file that changed meanwhile start over.
+// a Range request; If-Range with the file's validator (its ETag, or its Last-Modified date where
+// the server sends no ETag) makes a file that changed meanwhile start over.
 import { replyError } from './api.js';
 import { retryDelay } from './backoff.js';
 
@@ -12,11 +13,11 @@ export async function fetchResuming(url, sizeHint, onProgress) {
   let chunks = [];
   let received = 0;
   let total = sizeHint || 0;
-  let etag = '';
+  let validator = '';
   let type = '';
   let failures = 0;
   for (;;) {
-    const headers = received > 0 ? { Range: `bytes=${received}-`, ...(etag ? { 'If-Range': etag } : {}) } : {};
+    const headers = received > 0 ? { Range: `bytes=${received}-`, ...(validator ? { 'If-Range': validator } : {}) } : {};
     const before = received;
     try {
       const res = await fetch(url, { headers });
@@ -26,7 +27,7 @@ export async function fetchResuming(url, sizeHint, onProgress) {
         received = 0;
       }
       if (received === 0) {
-        etag = res.headers.get('ETag') || '';
+        validator = res.headers.get('ETag') || res.headers.get('Last-Modified') || '';
         type = res.headers.get('Content-Type') || '';
         total = Number(res.headers.get('Content-Length')) || total;
       }

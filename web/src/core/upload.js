@@ -11,6 +11,7 @@ import { createRate, speedParts } from './rate.js';
 import { resumableFrom, sendResumable } from './resumable.js';
 import { toast } from './toast.js';
 import { expectSent } from './verify.js';
+import { render } from './view.js';
 import { holdAwake } from './wake_lock.js';
 
 export function progressShare(done, sent, total) {
@@ -147,7 +148,10 @@ export async function uploadFiles(fileList, to) {
       result = cancelled ? { cancelled: true } : await sendOne(file, to, events);
       current = null;
       if (result.ok) {
-        if (result.sha256) expectSent(file, result.sha256, known);
+        if (result.sha256) {
+          expectSent(file, result.sha256, known);
+          render();
+        }
         break;
       }
       if (result.cancelled || cancelled || !(await sheet.failed(failureText(result)))) break;
