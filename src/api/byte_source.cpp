@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/error_text.hpp"
 #include "platform/new_file.hpp"
 #include "util/token.hpp"
 
@@ -17,7 +18,7 @@ Task<SourceRead> PartSource::read(std::span<char> out) {
 
 Task<SourceRead> BodySource::read(std::span<char> out) {
   http::BodyRead r = co_await ex_.readBody(out);
-  if (r.error) co_return SourceRead{0, "reading the request body failed: " + r.error.message()};
+  if (r.error) co_return SourceRead{0, "reading the request body failed: " + errorText(r.error)};
   co_return SourceRead{r.size, {}};
 }
 
@@ -71,7 +72,7 @@ TempFile::~TempFile() {
 std::string TempFile::create(std::string_view bytes) {
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) return "no temporary folder: " + ec.message();
+  if (ec) return "no temporary folder: " + errorText(ec);
   std::error_code createError;
   for (int attempt = 0; attempt < 10 && !file_; ++attempt) {
     path_ = dir / ("ravo-" + randToken(12) + ".tmp");
@@ -79,7 +80,7 @@ std::string TempFile::create(std::string_view bytes) {
   }
   if (!file_) {
     path_.clear();
-    return "temporary file: " + createError.message();
+    return "temporary file: " + errorText(createError);
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
       std::fflush(file_) != 0) {

@@ -4,6 +4,7 @@
 #include "http/file_serving.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
+#include "platform/error_text.hpp"
 
 namespace ravo::api {
 
@@ -33,7 +34,7 @@ Task<void> handleFile(Context& ctx, Exchange& ex) {
     co_return;
   }
   if (statusError) {
-    co_await http::replyError(ex, 500, "dosya okunamadı: " + statusError.message());
+    co_await http::replyError(ex, 500, "dosya okunamadı: " + errorText(statusError));
     co_return;
   }
 

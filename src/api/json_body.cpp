@@ -4,6 +4,7 @@
 #include <boost/json/stream_parser.hpp>
 
 #include "http/reply.hpp"
+#include "platform/error_text.hpp"
 #include "util/json.hpp"
 
 namespace ravo::api {
@@ -36,7 +37,7 @@ boost::json::value okJson(bool ok) {
 Task<JsonBody> readJsonBody(Exchange& ex, std::size_t limit) {
   http::LimitedBody body = co_await http::readBodyUpTo(ex, limit);
   if (body.error)
-    co_return JsonBody{std::nullopt, "reading the body failed: " + body.error.message()};
+    co_return JsonBody{std::nullopt, "reading the body failed: " + errorText(body.error)};
   co_return firstJsonValue(body.bytes);
 }
 

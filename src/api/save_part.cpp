@@ -8,6 +8,8 @@
 #include "api/off_thread.hpp"
 #include "http/media_type.hpp"
 #include "http/type_table.hpp"
+#include "platform/error_text.hpp"
+#include "platform/file_marks.hpp"
 #include "platform/local_time.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
@@ -81,14 +83,14 @@ std::shared_ptr<Item> addReceivedItem(Context& ctx, const std::filesystem::path&
 Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view declaredName,
                          std::string_view ctype, std::string_view to, std::string_view src) {
   const std::string name = incomingName(declaredName, ctype);
-  const std::filesystem::path folder = dirFor(ctx.config.get().SaveDir, to);
+  const std::filesystem::path folder = dirFor(pathFromUtf8(ctx.config.get().SaveDir), to);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);  // a failure shows in the creation below
 
   const std::string shown = shownPath(folder, safeFileName(name));
   PartFile part;
   if (const std::error_code ec = part.create(folder))
-    co_return SavedPart{nullptr, "open " + shown + ": " + ec.message()};
+    co_return SavedPart{nullptr, "open " + shown + ": " + errorText(ec)};
   std::setvbuf(part.stream(), nullptr, _IONBF, 0);  // the copy below is the 1 MiB buffer
 
   std::vector<char> buffer(kWriteBuffer);
@@ -123,7 +125,8 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   if (!error.empty()) co_return SavedPart{nullptr, error};
   std::filesystem::path path;
   if (const std::error_code ec = part.finish(folder, name, path))
-    co_return SavedPart{nullptr, "save " + shown + ": " + ec.message()};
+    co_return SavedPart{nullptr, "save " + shown + ": " + errorText(ec)};
+  markFromElsewhere(path);
 
   co_return SavedPart{addReceivedItem(ctx, path, copied, ctype, to, src, digest.hex()), {}};
 }

@@ -9,6 +9,7 @@
 #include "api/off_thread.hpp"
 #include "http/reply.hpp"
 #include "http/type_table.hpp"
+#include "platform/file_marks.hpp"
 #include "platform/utf8_path.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -59,7 +60,7 @@ int addFolder(Context& ctx, const fs::path& folder) {
   for (const fs::path& entry : entries) {
     const fs::file_status status = fs::symlink_status(entry, ec);
     if (ec) continue;
-    if (fs::is_directory(status)) {
+    if (fs::is_directory(status) && !isLinkOrReparsePoint(entry)) {
       count += addFolder(ctx, entry);
     } else {
       addRef(ctx, utf8FromPath(entry), ownSize(entry, status));
@@ -95,12 +96,13 @@ Task<void> handleSendPaths(Context& ctx, Exchange& ex) {
   for (const std::string& path : paths) {
     std::error_code ec;
     if (path.empty()) continue;
-    const fs::file_status status = fs::status(path, ec);
+    const fs::path file = pathFromUtf8(path);
+    const fs::file_status status = fs::status(file, ec);
     if (ec || !fs::exists(status)) continue;
     if (fs::is_directory(status)) {
-      count += addFolder(ctx, path);
+      count += addFolder(ctx, file);
     } else {
-      addRef(ctx, path, ownSize(path, status));
+      addRef(ctx, path, ownSize(file, status));
       ++count;
     }
   }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/durable_file.hpp"
+#include "platform/error_text.hpp"
 #include "platform/file_sync.hpp"
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
@@ -77,12 +78,12 @@ std::filesystem::path TusUploads::recordPath(const std::string& id) const {
 bool TusUploads::writeRecord(const TusUpload& upload) {
   using std::filesystem::perms;
   if (auto ec = createFolders(dir_)) {
-    logLine("uploads: " + ec.message());
+    logLine("uploads: " + errorText(ec));
     return false;
   }
   if (auto ec = replaceFileDurably(recordPath(upload.id), encodeRecord(upload),
                                    perms::owner_read | perms::owner_write)) {
-    logLine("uploads: record " + upload.id + ": " + ec.message());
+    logLine("uploads: record " + upload.id + ": " + errorText(ec));
     return false;
   }
   return true;

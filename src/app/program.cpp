@@ -28,12 +28,15 @@
 #include "net/lan_list.hpp"
 #include "net/mdns_responder.hpp"
 #include "platform/console.hpp"
+#include "platform/content_types.hpp"
+#include "platform/error_text.hpp"
 #include "platform/exit_now.hpp"
 #include "platform/folders.hpp"
 #include "platform/heap.hpp"
 #include "platform/process.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/part_file.hpp"
+#include "tls/library_init.hpp"
 #include "util/log.hpp"
 
 namespace ravo {
@@ -128,7 +131,8 @@ boost::asio::awaitable<void> releaseHeapEvery(std::chrono::milliseconds period) 
 
 int runProgram(const std::vector<std::string>& args) {
   const std::string mode = args.empty() ? "" : args.front();
-  http::initTypeTable("/etc/mime.types");
+  tls::initTlsLibrary();
+  http::initTypeTable("/etc/mime.types", registeredContentTypes());
 
   ConfigStore configStore(appDataDir(), downloadsDir());
   const auto exe = exePath();
@@ -199,7 +203,7 @@ int runProgram(const std::vector<std::string>& args) {
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
   if (!listener) {
-    desktop.showError(portMessage(config.Port, listener.error().message()));
+    desktop.showError(portMessage(config.Port, errorText(listener.error())));
     return 0;
   }
   ctx.instanceSecret = writeInstanceSecret(configStore.dataDir());

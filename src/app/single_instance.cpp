@@ -7,6 +7,7 @@
 
 #include "http/loopback_client.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/utf8_path.hpp"
 #include "util/digest.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
@@ -61,8 +62,8 @@ std::string sendPathsBody(const std::vector<std::string>& paths,
                           const std::filesystem::path& base) {
   boost::json::array list;
   for (const auto& path : paths) {
-    const std::filesystem::path given(path);
-    list.emplace_back(given.is_absolute() || path.empty() ? path : (base / given).string());
+    const std::filesystem::path given = pathFromUtf8(path);
+    list.emplace_back(given.is_absolute() || path.empty() ? path : utf8FromPath(base / given));
   }
   return encodeJson(boost::json::object{{"paths", std::move(list)}});
 }

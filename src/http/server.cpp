@@ -6,6 +6,7 @@
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
 #include "http/spawn_failure.hpp"
+#include "platform/listen_port.hpp"
 
 namespace ravo::http {
 
@@ -16,7 +17,7 @@ boost::system::result<tcp::acceptor> openListener(asio::io_context& io, std::uin
   const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
   error_code ec;
   acceptor.open(endpoint.protocol(), ec);
-  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) ec = holdListenPort(acceptor.native_handle());
   if (!ec) acceptor.bind(endpoint, ec);
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return ec;

@@ -84,12 +84,14 @@ void loadRegistry(Table& t, const std::filesystem::path& registry) {
 
 }  // namespace
 
-void initTypeTable(const std::filesystem::path& registry) {
+void initTypeTable(const std::filesystem::path& registry,
+                   const std::vector<std::pair<std::string, std::string>>& registered) {
   Table& t = table();
   std::unique_lock lock(t.mutex);
   t.typeOf.clear();
   t.extensionsOf.clear();
   loadRegistry(t, registry);
+  for (const auto& [extension, type] : registered) addType(t, extension, type);
   for (auto [extension, type] : kOwnTypes) addType(t, std::string(extension), std::string(type));
 }
 

@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ravo::http {
 
-// Fills the table once, before any request: the platform registry (on Linux a mime.types file),
-// then the program's entries, which win. Text types without a charset get "; charset=utf-8".
-void initTypeTable(const std::filesystem::path& registry);
+// Fills the table once, before any request: the platform registry (on Linux a mime.types file;
+// on Windows the `registered` pairs of extension and type), then the program's entries, which
+// win. Text types without a charset get "; charset=utf-8".
+void initTypeTable(const std::filesystem::path& registry,
+                   const std::vector<std::pair<std::string, std::string>>& registered = {});
 
 // The type of an extension such as ".JPG" (ASCII case ignored); "" when unknown.
 std::string typeByExtension(std::string_view extension);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -46,10 +47,19 @@ std::error_code writeSynced(const std::filesystem::path& file, std::string_view 
   return ec;
 }
 
+// A virus scanner or an indexer may hold the old file open for a moment: try again every 50 ms
+// for up to 2 seconds before giving up.
 std::error_code moveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return lastError();
-  return {};
+  constexpr auto kPause = std::chrono::milliseconds(50);
+  constexpr int kTries = 2000 / 50;
+  for (int attempt = 1;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return {};
+    const DWORD error = ::GetLastError();
+    if (attempt == kTries || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED))
+      return {static_cast<int>(error), std::system_category()};
+    std::this_thread::sleep_for(kPause);
+  }
 }
 
 void syncFolder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH already made it durable

@@ -1,0 +1,110 @@
+#!/bin/sh
+# The whole Windows program under Wine, with the Turkish code page and a data folder under a
+# Turkish user name, in a network namespace of its own: the first start in the tray answers
+# ping, takes an upload and a text, serves HTTPS with HTTP/2; a second ravo.exe hands over two
+# paths with Turkish letters; the history survives the end of the session; a second start
+# opens the first instance's PC view (through a stand-in browser that records its arguments).
+#   program_smoke.sh RAVO_EXE STAND_IN_EXE END_SESSION_EXE RUN_WITH_ENV_EXE
+set -eu${RAVO_TRACE:+x}
+if [ -z "${RAVO_IN_NETNS:-}" ]; then
+  RAVO_IN_NETNS=1 exec unshare -n xvfb-run -a sh "$0" "$@"
+fi
+exe=$1
+stand_in=$2
+end_session=$3
+run_with_env=$4
+ip link set lo up
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/ravo-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+wine=/usr/lib/wine/wine64
+work=$(mktemp -d "${TMPDIR:-/tmp}/ravo-smoke.XXXXXX")
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX" "$work"' EXIT
+fail() {
+  echo "FAIL: $*"
+  [ ! -f "$data/ravo.log" ] || { echo "ravo.log:"; cat "$data/ravo.log"; }
+  exit 1
+}
+
+$wine wineboot -i >/dev/null 2>&1
+$wine reg add 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP /d 1254 /f >/dev/null
+$wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths\msedge.exe' \
+  /ve /d 'C:\stand-in.exe' /f >/dev/null
+wineserver -w
+# Linux file names in UTF-8 (the machine may lack a Turkish locale); Windows code page 1254.
+export LANG=C.UTF-8
+
+drive_c=$WINEPREFIX/drive_c
+mkdir -p "$drive_c/Ravo"
+cp "$exe" "$drive_c/Ravo/ravo.exe"
+cp "$stand_in" "$drive_c/stand-in.exe"
+cp "$run_with_env" "$drive_c/run-with-env.exe"
+roaming='C:\users\Ağaç Üzüm Şişe\AppData\Roaming'
+data="$drive_c/users/Ağaç Üzüm Şişe/AppData/Roaming/Ravo"
+save="$drive_c/users/Ağaç Üzüm Şişe/Kayıtlar"
+mkdir -p "$data"
+export RAVO_STAND_IN_LOG='C:\stand-in.log'
+# Set up before: no firewall question, no Send To run.
+cat >"$data/config.json" <<JSON
+{"token": "abcdefghjkmn", "saveDir": "C:\\\\users\\\\Ağaç Üzüm Şişe\\\\Kayıtlar",
+ "firewallFor": "declined:C:\\\\Ravo\\\\ravo.exe", "sendToDone": "C:\\\\Ravo\\\\ravo.exe",
+ "firstRunDone": true}
+JSON
+# Wine sets APPDATA for the processes it starts from Linux: a small launcher sets ours.
+ravo() {
+  $wine 'C:\run-with-env.exe' "APPDATA=$roaming" 'C:\Ravo\ravo.exe' "$@"
+}
+
+ravo --tray &
+url=http://127.0.0.1:8775
+for _ in $(seq 1 60); do
+  curl -s -m 1 "$url/api/ping" >"$work/ping" 2>/dev/null && break
+  sleep 0.5
+done
+grep -q '"app":"ravo"' "$work/ping" || fail "no answer to /api/ping: $(cat "$work/ping")"
+echo "ping: $(cat "$work/ping")"
+key=k=abcdefghjkmn
+
+printf 'merhaba\r\n' >"$work/Özet ğüşıöç İ 😀.txt"
+curl -s -f -F "f=@$work/Özet ğüşıöç İ 😀.txt" -F "f=@$work/Özet ğüşıöç İ 😀.txt;filename=nul.txt" \
+  "$url/api/upload?to=pc&$key" >"$work/upload" || fail "upload: $(cat "$work/upload")"
+[ -f "$save/Gelenler/Özet ğüşıöç İ 😀.txt" ] || fail "the upload is not in Gelenler: $(ls "$save/Gelenler")"
+ls "$save/Gelenler" | grep -qi "^_nul\|^nul_" || fail "nul.txt was not saved under a usable name: $(ls "$save/Gelenler"; cat "$work/upload")"
+curl -s -f -H 'Content-Type: application/json' -d '{"text":"şeker ğ","to":"phone"}' \
+  "$url/api/text?$key" >/dev/null || fail "text"
+
+https=$(curl -s -k --http2 -o /dev/null -w '%{http_version}' "https://127.0.0.1:8776/api/ping")
+[ "$https" = 2 ] || fail "HTTPS with HTTP/2: $https"
+
+mkdir -p "$drive_c/Belgeler"
+printf a >"$drive_c/Belgeler/Çiçek ş.txt"
+printf b >"$drive_c/Belgeler/Ilık İğne.txt"
+ravo --send 'C:\Belgeler\Çiçek ş.txt' 'C:\Belgeler\Ilık İğne.txt'
+for _ in $(seq 1 20); do
+  curl -s "$url/api/state?$key" >"$work/state"
+  grep -q "Ilık İğne.txt" "$work/state" && break
+  sleep 0.5
+done
+for name in "Çiçek ş.txt" "Ilık İğne.txt" "şeker ğ"; do
+  grep -q "$name" "$work/state" || fail "$name is not in the state: $(cat "$work/state")"
+done
+
+# A second start opens the running instance's PC view and ends.
+ravo
+for _ in $(seq 1 20); do
+  [ -s "$drive_c/stand-in.log" ] && break
+  sleep 0.5
+done
+grep -q -- '--app="http://127.0.0.1:8775/?pc=1&o=[a-z0-9]*" --window-size=1180,840' \
+  "$drive_c/stand-in.log" || fail "the PC view was not opened: $(cat "$drive_c/stand-in.log" 2>&1)"
+
+# The end of the session: the history is written before the process goes.
+cp "$end_session" "$drive_c/end-session.exe"
+$wine "C:\\end-session.exe" RavoTray
+for _ in $(seq 1 20); do
+  curl -s -m 1 "$url/api/ping" >/dev/null 2>&1 || break
+  sleep 0.5
+done
+grep -q "Çiçek ş.txt" "$data/items.json" || fail "the history was not written: $(cat "$data/items.json")"
+echo "the Windows program passed"
