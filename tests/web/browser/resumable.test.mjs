@@ -161,6 +161,28 @@ describe('resumable transfers', { skip: skip || false }, () => {
     await context.close();
   });
 
+  test('a file the PC refuses stays in the sheet with "Tekrar dene" and goes on the second try', async () => {
+    const context = await phoneContext(browser, 'Pixel 7', { serviceWorkers: 'block' });
+    const phone = await context.newPage();
+    const messages = await watchMessages(phone);
+    await phone.goto(ravo.phoneURL());
+    await phone.getByText('PC bağlı').waitFor();
+    let refused = 0;
+    await phone.route('**/api/upload?**', (route) => {
+      if (refused++ > 0) return route.continue();
+      return route.fulfill({ status: 507, contentType: 'text/plain', body: 'disk dolu\n' });
+    });
+    await phone.locator('#phoneFiles').setInputFiles({ name: 'not.txt', mimeType: 'text/plain', buffer: Buffer.from('ikinci deneme') });
+    await phone.locator('.sheet [data-rate]', { hasText: 'Gönderilemedi: disk dolu' }).waitFor();
+    await phone.getByRole('button', { name: 'Tekrar dene' }).click();
+    await waitForToast(phone, '✓ Gönderildi');
+    assert.deepEqual(messages.alerts, []);
+    assert.equal(receivedFile(ravo, 'not.txt').toString(), 'ikinci deneme');
+    await phone.locator('summary', { hasText: "PC'ye gönderdiklerim" }).click();
+    await phone.locator('.row', { hasText: 'not.txt' }).locator('.verified').waitFor();
+    await context.close();
+  });
+
   test('a download to the phone cut once continues with a Range request and arrives whole', async () => {
     const bytes = randomBytes(3 * MiB);
     await ravo.offer('arsiv.zip', 'application/zip', bytes);

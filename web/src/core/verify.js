@@ -10,7 +10,10 @@ export function expectSent(file, sha256, known) {
 }
 
 function matchNew(item) {
-  const i = expected.findIndex((e) => !e.known.has(item.id) && e.file.size === (item.size || 0));
+  const candidate = (e) => !e.known.has(item.id) && e.file.size === (item.size || 0);
+  // Same-size files sent together find their own record by digest first.
+  let i = expected.findIndex((e) => candidate(e) && e.sha256 === item.sha256);
+  if (i < 0) i = expected.findIndex(candidate);
   if (i < 0) return null;
   const [sent] = expected.splice(i, 1);
   const result = { ok: sent.sha256 === item.sha256, file: sent.file };
