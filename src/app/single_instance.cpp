@@ -12,6 +12,7 @@
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/token.hpp"
+#include "util/utf8_text.hpp"
 
 namespace ravo {
 namespace {
@@ -63,7 +64,10 @@ std::string sendPathsBody(const std::vector<std::string>& paths,
   boost::json::array list;
   for (const auto& path : paths) {
     const std::filesystem::path given = pathFromUtf8(path);
-    list.emplace_back(given.is_absolute() || path.empty() ? path : utf8FromPath(base / given));
+    // A name that is no UTF-8 (a Latin-1 file name on Linux) cannot travel in JSON as it is: it
+    // goes with U+FFFD, so that the receiver skips that one file and still takes the others.
+    list.emplace_back(
+        repairUtf8(given.is_absolute() || path.empty() ? path : utf8FromPath(base / given)));
   }
   return encodeJson(boost::json::object{{"paths", std::move(list)}});
 }

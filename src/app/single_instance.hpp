@@ -25,7 +25,7 @@ enum class RunningInstance {
 RunningInstance alreadyRunning(std::uint16_t port, const std::filesystem::path& dataDir);
 
 // The hand-over body: {"paths":[...]} with each relative path made absolute against `base`
-// (the sender's working folder), absolute ones byte for byte.
+// (the sender's working folder), absolute ones byte for byte as far as they are UTF-8.
 std::string sendPathsBody(const std::vector<std::string>& paths, const std::filesystem::path& base);
 
 // Posts the paths to the running instance's hand-over route (10 s); every failure is silent.

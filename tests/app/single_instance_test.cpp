@@ -19,6 +19,9 @@ TEST(SendPathsBody, RelativePathsBecomeTheSendersAbsolutePaths) {
   EXPECT_EQ(sendPathsBody({"a.txt", "/abs/b c.txt", "sub/../d"}, "/home/u/work"),
             R"({"paths":["/home/u/work/a.txt","/abs/b c.txt","/home/u/work/sub/../d"]})");
   EXPECT_EQ(sendPathsBody({}, "/x"), R"({"paths":[]})");
+  // A Latin-1 name cannot spoil the whole body: only that path is marked.
+  EXPECT_EQ(sendPathsBody({"/a/caf\xe9.txt", "/a/b.txt"}, "/x"),
+            "{\"paths\":[\"/a/caf\xef\xbf\xbd.txt\",\"/a/b.txt\"]}");
 }
 
 // A server on a free port answering every request with `answer(query)`.
