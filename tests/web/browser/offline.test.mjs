@@ -43,7 +43,9 @@ describe('phone without its PC', { skip: skip || false }, () => {
     assert.equal(await phone.locator('#phoneText').inputValue(), 'bekleyen metin');
 
     await ravo.start();
-    await phone.getByRole('button', { name: 'Tekrar dene' }).click();
+    // The page's own back-off may find the PC before the click: the button is there only until
+    // then, so either path must end connected.
+    await phone.getByRole('button', { name: 'Tekrar dene' }).click({ timeout: 3000 }).catch(() => {});
     await phone.getByText('PC bağlı').waitFor({ timeout: 15000 });
     assert.equal(await phone.locator('.banner').count(), 0);
     await phone.close();
