@@ -135,26 +135,22 @@ class H1Exchange final : public Exchange {
     options.contentLength = mayCarryLength ? length : std::nullopt;
     options.chunked = chunked_;
     options.close = closeAfter_;
-    const std::string head = buildResponseHead(status, responseHeaders_, options);
-    auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(head), kUseTuple);
-    if (ec) broken_ = true;
-    co_return ec;
+    pendingHead_ = buildResponseHead(status, responseHeaders_, options);
+    // A head that a body follows goes out with the body's first bytes, in one write.
+    if (bodyAllowed_ && (chunked_ || (length && *length > 0))) co_return error_code{};
+    co_return co_await flushHead();
   }
 
   asio::awaitable<error_code> writeBody(std::span<const char> data) override {
     if (!headWritten()) co_return make_error_code(asio::error::not_connected);
     if (!bodyAllowed_ || data.empty()) co_return error_code{};
     if (auto ec = checkLength(data.size())) co_return ec;
-    error_code ec;
-    if (chunked_) {
-      const std::string size = chunkHeader(data.size());
-      std::array<asio::const_buffer, 3> parts{
-          asio::buffer(size), asio::buffer(data.data(), data.size()), asio::buffer("\r\n", 2)};
-      std::tie(ec, std::ignore) = co_await asio::async_write(stream_, parts, kUseTuple);
-    } else {
-      std::tie(ec, std::ignore) =
-          co_await asio::async_write(stream_, asio::buffer(data.data(), data.size()), kUseTuple);
-    }
+    const std::string size = chunked_ ? chunkHeader(data.size()) : std::string();
+    std::array<asio::const_buffer, 4> parts{asio::buffer(pendingHead_), asio::buffer(size),
+                                            asio::buffer(data.data(), data.size()),
+                                            asio::buffer("\r\n", chunked_ ? 2 : 0)};
+    auto [ec, n] = co_await asio::async_write(stream_, parts, kUseTuple);
+    pendingHead_.clear();
     written_ += data.size();
     if (ec) broken_ = true;
     co_return ec;
@@ -165,12 +161,8 @@ class H1Exchange final : public Exchange {
     if (!headWritten()) co_return make_error_code(asio::error::not_connected);
     if (!bodyAllowed_ || length == 0) co_return error_code{};
     if (auto ec = checkLength(length)) co_return ec;
-    error_code ec;
-    if (chunked_) {
-      const std::string size = chunkHeader(length);
-      std::tie(ec, std::ignore) =
-          co_await asio::async_write(stream_, asio::buffer(size), kUseTuple);
-    }
+    if (chunked_) pendingHead_ += chunkHeader(length);
+    error_code ec = co_await flushHead();
     if (!ec) ec = co_await sendFileBytes(file, offset, length);
     if (!ec && chunked_)
       std::tie(ec, std::ignore) =
@@ -185,10 +177,10 @@ class H1Exchange final : public Exchange {
     finished_ = true;
     if (!headWritten()) co_return make_error_code(asio::error::not_connected);
     if (chunked_) {
-      auto [ec, n] = co_await asio::async_write(stream_, asio::buffer("0\r\n\r\n", 5), kUseTuple);
-      if (ec) broken_ = true;
-      co_return ec;
+      pendingHead_ += "0\r\n\r\n";
+      co_return co_await flushHead();
     }
+    if (auto ec = co_await flushHead()) co_return ec;
     // A body shorter than announced leaves the client waiting for bytes that never come.
     if (bodyAllowed_ && declaredLength_ && written_ < *declaredLength_) broken_ = true;
     co_return error_code{};
@@ -224,6 +216,14 @@ class H1Exchange final : public Exchange {
       cancelled_ = true;
     }
     return BodyRead{0, ec};
+  }
+
+  asio::awaitable<error_code> flushHead() {
+    if (pendingHead_.empty()) co_return error_code{};
+    auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(pendingHead_), kUseTuple);
+    pendingHead_.clear();
+    if (ec) broken_ = true;
+    co_return ec;
   }
 
   error_code checkLength(std::uint64_t more) {
@@ -322,6 +322,7 @@ class H1Exchange final : public Exchange {
   bool peerWatchError_ = false;
   std::optional<std::uint64_t> declaredLength_;
   std::uint64_t written_ = 0;
+  std::string pendingHead_;  // the response head (and framing) not yet written
 };
 
 template <class Stream>
@@ -358,8 +359,23 @@ asio::awaitable<bool> replyBadRequest(Stream& stream, int status, std::string_vi
   co_return !ec;
 }
 
+// The peer's address, looked up once per connection.
+struct Peer {
+  std::string ip;
+  unsigned short port = 0;
+};
+
 template <class Stream>
-Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTarget& target) {
+Peer peerOf(Stream& stream) {
+  error_code ec;
+  const auto remote = socketOf(stream).remote_endpoint(ec);
+  if (ec) return {};
+  return {remote.address().to_string(), remote.port()};
+}
+
+template <class Stream>
+Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTarget& target,
+                    const Peer& peer) {
   const auto& message = parser.get();
   Request r;
   r.method = std::string(message.method_string());
@@ -368,12 +384,8 @@ Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTa
   r.rawQuery = target.rawQuery;
   for (const auto& field : message) r.headers.add(field.name_string(), field.value());
   r.host = std::string(r.headers.value("Host"));
-  error_code ec;
-  const auto remote = socketOf(stream).remote_endpoint(ec);
-  if (!ec) {
-    r.remoteIp = remote.address().to_string();
-    r.remotePort = remote.port();
-  }
+  r.remoteIp = peer.ip;
+  r.remotePort = peer.port;
   r.secure = isTls(stream);
   r.version = static_cast<int>(message.version());
   return r;
@@ -383,6 +395,7 @@ template <class Stream>
 asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
                                       const ServerOptions& options, Clock::time_point headDeadline,
                                       ConnectionSlot& slot) {
+  const Peer peer = peerOf(stream);
   tcp::socket& socket = socketOf(stream);
   beast::flat_buffer buffer;
   Deadline deadline(socket);
@@ -443,7 +456,8 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
       co_return;
     }
 
-    H1Exchange<Stream> exchange(stream, buffer, parser, requestFrom(parser, stream, *target), slot);
+    H1Exchange<Stream> exchange(stream, buffer, parser, requestFrom(parser, stream, *target, peer),
+                                slot);
     exchange.setKeepAlive(parser.keep_alive());
     auto executor = co_await asio::this_coro::executor;
     inProgress = &exchange;
