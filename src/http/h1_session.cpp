@@ -44,6 +44,7 @@ constexpr std::size_t kBodyReadRoom = 64 * 1024;
 // so that the client reads the error reply instead of a reset.
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr std::size_t kDrainLimit = 4 << 20;
+constexpr std::uint64_t kShortRestLimit = 64 * 1024;
 
 tcp::socket& socketOf(tcp::socket& s) {
   return s;
@@ -120,6 +121,7 @@ class H1Exchange final : public Exchange {
 
   asio::awaitable<error_code> writeHead(int status, std::optional<std::uint64_t> length) override {
     if (headWritten()) co_return make_error_code(asio::error::already_started);
+    co_await readShortRest();
     status_ = status;
     const bool isHead = request_.method == "HEAD";
     bodyAllowed_ = status >= 200 && status != 204 && status != 304 && !isHead;
@@ -216,6 +218,20 @@ class H1Exchange final : public Exchange {
       cancelled_ = true;
     }
     return BodyRead{0, ec};
+  }
+
+  // What is left of a request body the handler did not read, when its length is known and small
+  // (the epilogue after a multipart body's final boundary): read and dropped before the reply, so
+  // that the connection carries the next request instead of closing.
+  asio::awaitable<void> readShortRest() {
+    if (bodyDone_ || broken_ || expectContinue_) co_return;
+    const auto rest = parser_.content_length_remaining();
+    if (!rest || *rest > kShortRestLimit) co_return;
+    std::array<char, 4096> scratch;
+    while (!bodyDone_) {
+      const BodyRead got = co_await readBody(scratch);
+      if (got.error || got.size == 0) break;
+    }
   }
 
   asio::awaitable<error_code> flushHead() {

@@ -171,6 +171,27 @@ TEST(Http1Session, ClosesAfterAnErrorSentBeforeTheBodyWasRead) {
   EXPECT_TRUE(client.received().ends_with("\r\n\r\nno\n"));
 }
 
+// A multipart reader stops at the final boundary and leaves the epilogue unread: a short rest
+// is read for it so that the connection carries the next request; a long one still closes.
+TEST(Http1Session, AShortUnreadRestOfTheBodyKeepsTheConnection) {
+  TestServer server([](Exchange& ex) -> asio::awaitable<void> {
+    std::array<char, 5> chunk;
+    co_await ex.readBody(chunk);  // the "multipart" part, not its epilogue
+    co_await reply(ex, 200, "path=" + ex.request().path);
+  });
+  test::RawClient client(server.port());
+  client.send(
+      "POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\nhello\r\n--"
+      "GET /next HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string replies = client.readUntil("path=/next");
+  EXPECT_EQ(replies.find("Connection: close"), std::string::npos) << replies;
+  EXPECT_NE(replies.find("path=/next"), std::string::npos) << replies;
+
+  test::RawClient large(server.port());
+  large.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\nhello");
+  EXPECT_NE(large.readUntil("path=/up").find("Connection: close\r\n"), std::string::npos);
+}
+
 TEST(Http1Session, AClientThatGoesAwayCancelsItsWaitingRequest) {
   std::atomic<int> cancelled = 0;
   std::atomic<int> started = 0;
