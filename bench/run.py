@@ -102,7 +102,7 @@ class Bench:
 
     def network(self):
         sh("ip", "link", "set", "lo", "up")
-        sh("ip", "addr", "add", PHONE + "/32", "dev", "lo")
+        sh("ip", "addr", "add", PHONE + "/24", "dev", "lo")  # the waiters use 64 of these
         a, a_ip, b, b_ip = LAN
         sh("ip", "link", "add", a, "type", "veth", "peer", "name", b)
         for dev, ip in ((a, a_ip), (b, b_ip)):

@@ -5,7 +5,9 @@
 //
 // usage: waiters PROTO PORT KEY SERVER_PID COUNT SOURCE
 //   PROTO h1 | tls | h2 (PORT is then the HTTPS port; the change always goes to PORT-1 for tls/h2)
-//   SOURCE the local address the waiters connect from (127.0.0.1, or a second address on lo)
+//   SOURCE the first of 64 consecutive local addresses the waiters connect from, in turn
+//   (127.0.0.1,
+//          or an address of a /24 on lo): the server admits only so many connections per peer
 // prints one line of JSON: count, answered, lastMs (change to last reply), idleKiB, waitingKiB
 #include <nghttp2/nghttp2.h>
 #include <openssl/ssl.h>
@@ -40,6 +42,7 @@ using Clock = std::chrono::steady_clock;
 using TlsStream = asio::ssl::stream<tcp::socket>;
 constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 constexpr int kStreamsPerConnection = 100;
+constexpr unsigned kSources = 64;
 constexpr int kThreads = 4;
 constexpr int kConnectsInFlightPerThread = 64;
 
@@ -48,7 +51,7 @@ namespace {
 struct Target {
   std::string proto;
   tcp::endpoint server;
-  asio::ip::address source;
+  asio::ip::address_v4 source;
   std::string path;  // the waiting request's target
 };
 
@@ -101,7 +104,9 @@ template <class Socket>
 asio::awaitable<bool> connectFrom(Socket& socket, const Target& target) {
   boost::system::error_code ec;
   socket.open(target.server.protocol(), ec);
-  if (!ec) socket.bind({target.source, 0}, ec);
+  static std::atomic<unsigned> turn{0};
+  const auto source = asio::ip::address_v4(target.source.to_uint() + turn++ % kSources);
+  if (!ec) socket.bind({source, 0}, ec);
   if (ec) co_return false;
   auto [connectError] = co_await socket.async_connect(target.server, kUseTuple);
   if (connectError) co_return false;
@@ -278,7 +283,7 @@ int main(int argc, char** argv) {
   const std::string key = argv[3];
   const std::string pid = argv[4];
   const int count = std::stoi(argv[5]);
-  target.source = asio::ip::make_address(argv[6]);
+  target.source = asio::ip::make_address_v4(argv[6]);
   target.server = {asio::ip::address_v4::loopback(), port};
   const unsigned short plainPort = target.proto == "h1" ? port : port - 1;
 
