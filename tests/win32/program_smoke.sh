@@ -71,6 +71,9 @@ curl -s -f -F "f=@$work/Özet ğüşıöç İ 😀.txt" -F "f=@$work/Özet ğü�
   "$url/api/upload?to=pc&$key" >"$work/upload" || fail "upload: $(cat "$work/upload")"
 [ -f "$save/Gelenler/Özet ğüşıöç İ 😀.txt" ] || fail "the upload is not in Gelenler: $(ls "$save/Gelenler")"
 ls "$save/Gelenler" | grep -qi "^_nul\|^nul_" || fail "nul.txt was not saved under a usable name: $(ls "$save/Gelenler"; cat "$work/upload")"
+# Wine has no alternate data streams: the Zone.Identifier stream shows as a file of that name.
+printf '[ZoneTransfer]\r\nZoneId=3\r\n' | cmp -s - "$save/Gelenler/Özet ğüşıöç İ 😀.txt:Zone.Identifier" ||
+  fail "the received file is not marked as coming from elsewhere"
 curl -s -f -H 'Content-Type: application/json' -d '{"text":"şeker ğ","to":"phone"}' \
   "$url/api/text?$key" >/dev/null || fail "text"
 
