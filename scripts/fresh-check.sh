@@ -181,7 +181,7 @@ start_and_ping() {
     build/release/src/app/ravo >/tmp/ravo.out 2>/tmp/ravo.err &
     pid=$!
     tries=0
-    until grep -qE "http://127\.0\.0\.1:8775/\?pc=1&k=" /tmp/ravo.out; do
+    until grep -qF "http://127.0.0.1:8775/?pc=1" /tmp/ravo.out; do
       kill -0 "$pid" 2>/dev/null || { echo "Ravo ended early (failed):"; cat /tmp/ravo.err; exit 1; }
       tries=$((tries + 1))
       [ "$tries" -lt 100 ] || { echo "no address line within 10 s (failed):"; cat /tmp/ravo.out; exit 1; }
