@@ -117,8 +117,10 @@ mount_system() {
 # Runs a command as root inside ROOT with a clean environment. pivot_root rather than chroot:
 # a chrooted process may not make user namespaces, which a normal user's tests do.
 enter() {
-  local root=$1
+  local root=$1 node
   shift
+  # Package scripts run as root here have been seen to narrow /dev/null again: widen it anew.
+  for node in "$folder"/dev-*; do [[ ! -e $node ]] || chmod 666 "$node"; done
   unshare --mount --propagation private -- env -i \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     TERM=dumb ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
