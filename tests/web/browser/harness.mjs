@@ -26,9 +26,10 @@ export const chromiumPath = '/usr/bin/chromium';
 export const lanIP = '10.213.8.1';
 export const secondLanIP = '192.168.213.5';
 export const token = 'testkey23456';
-// Where the screenshots go: RAVO_SCREENSHOTS (the runner's --screenshots), else a temporary folder,
-// so that a test run leaves the committed pictures alone.
-export const screenshotDir = process.env.RAVO_SCREENSHOTS || join(tmpdir(), 'ravo-screenshots');
+// Where the screenshots go: RAVO_SCREENSHOTS (the runner's --screenshots), else a fresh temporary
+// folder, so that a test run leaves the committed pictures alone and never meets a folder that
+// another user's run left behind.
+let screenshotDir = process.env.RAVO_SCREENSHOTS || '';
 
 const ravoBin = process.env.RAVO_BIN || '';
 
@@ -227,6 +228,7 @@ export async function waitForToast(page, text, timeout = 10000) {
 }
 
 export async function screenshot(page, name) {
+  if (!screenshotDir) screenshotDir = mkdtempSync(join(tmpdir(), 'ravo-screenshots-'));
   mkdirSync(screenshotDir, { recursive: true });
   await page.waitForFunction(() => !document.querySelector('.toast.show'));
   await page.screenshot({ path: join(screenshotDir, name) });
