@@ -6,6 +6,7 @@
 #include "api/json_body.hpp"
 #include "api/off_thread.hpp"
 #include "http/reply.hpp"
+#include "platform/process.hpp"
 #include "platform/utf8_path.hpp"
 #include "util/token.hpp"
 
@@ -98,7 +99,12 @@ Task<void> handleOnceCode(Context& ctx, Exchange& ex) {
 }
 
 Task<void> handleQuit(Context& ctx, Exchange& ex) {
-  co_await http::jsonOut(ex, okJson());
+  // The caller waits for this process to end: the listeners close first, the history is
+  // written after them.
+  boost::json::object reply;
+  reply["ok"] = true;
+  reply["pid"] = currentProcessId();
+  co_await http::jsonOut(ex, reply);
   // After the reply: the caller waits for the process to end, not for an answer.
   if (ctx.quit) ctx.quit();
 }

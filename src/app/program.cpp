@@ -46,7 +46,6 @@ constexpr int kHandOverProbes = 20;
 constexpr auto kHandOverProbePause = std::chrono::milliseconds(500);
 constexpr auto kPcViewDelay = std::chrono::milliseconds(300);
 constexpr auto kQuitWait = std::chrono::seconds(10);
-constexpr auto kQuitProbePause = std::chrono::milliseconds(100);
 // At the end, transfers in flight may finish within this time before they are cancelled.
 constexpr auto kExitGrace = std::chrono::seconds(2);
 
@@ -102,12 +101,9 @@ int quitRunning(const ConfigStore& configStore) {
     case RunningInstance::Proven:
       break;
   }
-  if (!askRunningToQuit(port, config.Token)) return 1;
-  const auto end = std::chrono::steady_clock::now() + kQuitWait;
-  while (std::chrono::steady_clock::now() < end) {
-    if (alreadyRunning(port, configStore.dataDir()) == RunningInstance::None) return 0;
-    std::this_thread::sleep_for(kQuitProbePause);
-  }
+  const auto pid = askRunningToQuit(port, config.Token);
+  if (!pid) return 1;
+  if (waitForProcessEnd(*pid, kQuitWait)) return 0;
   logLine("the running instance did not end within 10 seconds");
   return 1;
 }

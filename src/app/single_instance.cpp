@@ -104,9 +104,13 @@ std::string onceCodeFromRunning(std::uint16_t port, const std::string& token) {
   return json && json->is_object() ? stringMember(json->as_object(), "code") : std::string();
 }
 
-bool askRunningToQuit(std::uint16_t port, const std::string& token) {
+std::optional<std::uint32_t> askRunningToQuit(std::uint16_t port, const std::string& token) {
   const auto reply = postWithKey(port, "/api/quit", token);
-  return reply && reply->status == 200;
+  if (!reply || reply->status != 200) return std::nullopt;
+  const auto json = parseJson(reply->body);
+  const auto* pid = json && json->is_object() ? json->as_object().if_contains("pid") : nullptr;
+  if (!pid || !pid->is_int64() || pid->as_int64() <= 0) return std::nullopt;
+  return static_cast<std::uint32_t>(pid->as_int64());
 }
 
 }  // namespace ravo

@@ -4,6 +4,7 @@
 // folder at its start: whatever else answers on the port never receives the key.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,8 @@ std::string pcViewAddress(std::uint16_t port, std::string_view onceCode);
 // A one-time code from the running instance ("/api/once"); "" when it gives none.
 std::string onceCodeFromRunning(std::uint16_t port, const std::string& token);
 
-// Asks the running instance to take its Exit path ("/api/quit"); false when it did not accept.
-bool askRunningToQuit(std::uint16_t port, const std::string& token);
+// Asks the running instance to take its Exit path ("/api/quit"); its process identifier, or
+// nullopt when it did not accept.
+std::optional<std::uint32_t> askRunningToQuit(std::uint16_t port, const std::string& token);
 
 }  // namespace ravo

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 
 extern char** environ;
 #endif
@@ -93,6 +94,18 @@ bool standardOutputIsTerminal() {
 
 // Windows has no per-process descriptor limit for sockets.
 void raiseDescriptorLimit() {}
+
+std::uint32_t currentProcessId() {
+  return ::GetCurrentProcessId();
+}
+
+bool waitForProcessEnd(std::uint32_t pid, std::chrono::milliseconds limit) {
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!process) return true;  // gone already (or never there)
+  const DWORD waited = ::WaitForSingleObject(process, static_cast<DWORD>(limit.count()));
+  ::CloseHandle(process);
+  return waited == WAIT_OBJECT_0;
+}
 
 void blockTerminationSignals() {
   ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
@@ -181,6 +194,30 @@ sigset_t terminationSignals() {
   return set;
 }
 }  // namespace
+
+std::uint32_t currentProcessId() {
+  return static_cast<std::uint32_t>(::getpid());
+}
+
+// A process that has ended but whose parent has not collected it yet (a zombie) counts as ended.
+bool processEnded(std::uint32_t pid) {
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+bool waitForProcessEnd(std::uint32_t pid, std::chrono::milliseconds limit) {
+  // Not a child, so there is nothing to wait on: ask until the system no longer runs it.
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!processEnded(pid)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    ::usleep(20000);
+  }
+  return true;
+}
 
 void blockTerminationSignals() {
   const sigset_t set = terminationSignals();

@@ -1,5 +1,7 @@
 #pragma once
 // Starting another copy of the program, and waiting for the signal to end.
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,13 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // Starts `program` with `args`, detached from this process (own session, no waiting, the
 // descriptor limit this process started with); false when it could not be started.
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args);
+
+// This process's identifier, as other processes of the user see it.
+std::uint32_t currentProcessId();
+
+// Waits until the process with the identifier `pid` (not necessarily a child) has ended; false
+// when it still runs after `limit`.
+bool waitForProcessEnd(std::uint32_t pid, std::chrono::milliseconds limit);
 
 // True when standard output is a terminal (not a file, a pipe or a service's journal).
 bool standardOutputIsTerminal();

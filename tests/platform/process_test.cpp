@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -20,6 +22,22 @@ rlim_t softDescriptorLimit() {
 }
 
 // One test: the limit is process-wide and raised once.
+// "ravo --quit" waits for the instance this way: an ended process counts as ended even while its
+// parent has not collected it.
+TEST(Process, WaitsForAnotherProcessToEnd) {
+  EXPECT_FALSE(waitForProcessEnd(currentProcessId(), std::chrono::milliseconds(50)));
+  const pid_t child = fork();
+  if (child == 0) {
+    usleep(200000);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(waitForProcessEnd(static_cast<std::uint32_t>(child), std::chrono::seconds(5)));
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(waitForProcessEnd(static_cast<std::uint32_t>(child), std::chrono::milliseconds(50)));
+}
+
 TEST(Process, RaisesTheDescriptorLimitAndStartsChildrenWithTheOriginal) {
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
