@@ -7,6 +7,9 @@ usage: h2_raw_client.py PORT CA_FILE MODE
   shut    ask for a large file and never open the window again, then ask for another reply
   rapid   open and reset streams, first a few, then as fast as possible until the server ends
           the connection
+  idle    make one request, then send nothing and wait for the server's GOAWAY
+  drain   start a long wait, then read until the server ends the connection (the test stops
+          the server meanwhile); tells the GOAWAY and whether TLS ended with close_notify
 Prints one result line.
 """
 import socket
@@ -23,7 +26,8 @@ class Client:
         context = ssl.create_default_context(cafile=ca_file)
         context.set_alpn_protocols(["h2"])
         raw = socket.create_connection(("127.0.0.1", port), timeout=60)
-        self.sock = context.wrap_socket(raw, server_hostname="127.0.0.1")
+        # A close without close_notify raises instead of reading as an ordinary end.
+        self.sock = context.wrap_socket(raw, server_hostname="127.0.0.1", suppress_ragged_eofs=False)
         assert self.sock.selected_alpn_protocol() == "h2"
         self.conn = h2.connection.H2Connection(h2.config.H2Configuration(client_side=True))
         self.conn.initiate_connection()
@@ -32,6 +36,7 @@ class Client:
         self.ended = set()
         self.reset = set()
         self.terminated = None
+        self.last_stream = None
         self.acknowledge = True  # hand received DATA back to the server's window
         self.unacknowledged = 0
 
@@ -57,6 +62,7 @@ class Client:
                 self.reset.add(event.stream_id)
             elif isinstance(event, h2.events.ConnectionTerminated):
                 self.terminated = event.error_code
+                self.last_stream = event.last_stream_id
         self.flush()
 
     def request(self, method, path, end_stream=True):
@@ -134,5 +140,22 @@ def main():
         except (ConnectionError, OSError):
             pass
         print("ended")
+    elif mode == "idle":
+        client.response(client.request("GET", "/echo"))
+        while client.terminated is None:
+            client.pump()
+        print("goaway", client.terminated)
+    elif mode == "drain":
+        waiting = client.request("GET", "/wait")
+        while client.terminated is None:
+            client.pump()
+        print("goaway", client.terminated, "last", client.last_stream, "of", waiting, end="; ", flush=True)
+        try:
+            while True:
+                client.pump()
+        except ConnectionError:
+            print("close_notify")
+        except ssl.SSLError:
+            print("no close_notify")
 
 main()

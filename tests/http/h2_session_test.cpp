@@ -7,6 +7,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <random>
+#include <thread>
 
 #include "http/reply.hpp"
 #include "support/shell_quote.hpp"
@@ -59,9 +60,9 @@ class H2SessionTest : public ::testing::Test {
     gate_.reset();
   }
 
-  void start(http::Http2Options http2 = {}) {
+  void start(http::Http2Options http2 = {}, http::ServerOptions options = {}) {
     server_ = std::make_unique<TlsTestServer>([this](http::Exchange& ex) { return handle(ex); },
-                                              http::ServerOptions{}, http2);
+                                              options, http2);
   }
 
   asio::awaitable<void> handle(http::Exchange& ex) {
@@ -339,6 +340,31 @@ TEST_F(H2SessionTest, APeerThatStopsReadingIsDropped) {
   if (kResidentSizeMeaningful) {
     EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
   }
+}
+
+TEST_F(H2SessionTest, AConnectionWithNoOpenStreamGetsGoawayAtTheIdleLimit) {
+  http::Http2Options options;
+  options.idleLimit = 1s;
+  start(options);
+  EXPECT_EQ(rawClient("idle"), "goaway 0");
+}
+
+// The program's end: GOAWAY first, the open stream may go on for the grace time, then it is
+// cancelled and TLS ends with close_notify.
+TEST_F(H2SessionTest, AnEndingServerSendsGoawayThenCancelsAndSaysGoodbye) {
+  http::ServerOptions options;
+  options.connections = std::make_shared<http::ConnectionTable>();
+  start({}, options);
+  std::string result;
+  std::thread client([&] { result = rawClient("drain"); });
+  ASSERT_TRUE(waitFor([&] { return facts.waitsStarted == 1; }));
+  options.connections->stop(http::StopKind::drain);
+  EXPECT_FALSE(options.connections->waitUntilEmpty(300ms));
+  options.connections->stop(http::StopKind::now);
+  EXPECT_TRUE(options.connections->waitUntilEmpty(10s));
+  client.join();
+  EXPECT_EQ(result, "goaway 0 last 1 of 1; close_notify");
+  EXPECT_TRUE(waitFor([&] { return facts.waitsCancelled == 1; }));
 }
 
 }  // namespace
