@@ -113,7 +113,8 @@ TEST(ConnectionLimits, IdleSilentAndSlowConnectionsGoAtTheHeadLimitWhileOthersAr
   constexpr int kIdle = 2000, kSilent = 2000, kSlow = 50;
   if (!enoughDescriptors(2 * (kIdle + kSilent + kSlow) + 200)) GTEST_SKIP() << "descriptor limit";
   ServerOptions options;
-  options.headerTimeout = 1500ms;
+  // Long enough for a sanitizer build to open them all before the first ones are due.
+  options.headerTimeout = 6s;
   // Everything comes from 127.0.0.1 here: no per-peer cap in the way of this test.
   options.connections = std::make_shared<ConnectionTable>(100000);
   TestServer server(answer, options);
@@ -148,7 +149,7 @@ TEST(ConnectionLimits, IdleSilentAndSlowConnectionsGoAtTheHeadLimitWhileOthersAr
   }
   EXPECT_GE(served, 5);
 
-  const auto bound = Clock::now() + 10s;
+  const auto bound = Clock::now() + 30s;
   EXPECT_TRUE(allClosedByServer(idle, bound));
   EXPECT_TRUE(allClosedByServer(silent, bound));
   EXPECT_TRUE(allClosedByServer(slow, bound));
