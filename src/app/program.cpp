@@ -230,6 +230,9 @@ int runProgram(const std::vector<std::string>& args) {
   std::once_flag ending;
   const auto exitProgram = [&] {
     std::call_once(ending, [&] {
+      // Written before the listeners go, so that whoever sees the program stop answering ("ravo
+      // --quit") finds the history on disk; again at the end, with what the grace time added.
+      store.persist();
       serverOptions.connections->stop(http::StopKind::drain);
       store.snapshot().signal->fire();  // waiting state requests answer now
       if (!serverOptions.connections->waitUntilEmpty(kExitGrace)) {
