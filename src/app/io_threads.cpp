@@ -38,10 +38,12 @@ boost::asio::any_io_executor IoThreads::nextConnectionExecutor() {
 }
 
 void IoThreads::start() {
+  std::lock_guard lock(threadsMutex_);
   for (auto& context : contexts_) threads_.emplace_back([&io = *context] { runIo(io); });
 }
 
 void IoThreads::stop() {
+  std::lock_guard lock(threadsMutex_);
   for (auto& context : contexts_) context->stop();
   threads_.clear();
 }

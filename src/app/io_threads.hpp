@@ -10,6 +10,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,9 @@ class IoThreads {
   std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
   std::vector<WorkGuard> keepRunning_;  // a context without connections waits for one
   std::atomic<unsigned> next_{0};
+  // start() runs on the main thread, stop() on whichever thread takes the Exit path ("/api/quit"
+  // ends the program from a thread an I/O thread started).
+  std::mutex threadsMutex_;
   std::vector<std::jthread> threads_;
 };
 
