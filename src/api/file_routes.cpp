@@ -1,6 +1,7 @@
 // "/f/<id>[/name]": the file of a history item, for viewing in place or for download.
 #include "api/content_disposition.hpp"
 #include "api/handlers.hpp"
+#include "api/served_digest.hpp"
 #include "http/file_serving.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
@@ -43,7 +44,15 @@ Task<void> handleFile(Context& ctx, Exchange& ex) {
   const bool download = http::queryValue(ex.request().rawQuery, "dl") == "1";
   h.set("Content-Disposition", contentDisposition(download || isActiveContent(type), item->Name));
   if (!item->Mime.empty()) h.set("Content-Type", item->Mime);
+  if (!wantsServedDigest(ctx, *item, status)) {
+    co_await http::serveFile(ex, file, status, type);
+    co_return;
+  }
+  ServedDigest digest;
+  ex.observeFileBody(&digest);
   co_await http::serveFile(ex, file, status, type);
+  ex.observeFileBody(nullptr);
+  co_await recordServedDigest(ctx, *item, status, file, ex, digest);
 }
 
 }  // namespace ravo::api

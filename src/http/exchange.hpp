@@ -30,6 +30,17 @@ struct Request {
   int version = 11;     // 10, 11 or 20
 };
 
+// Sees the bytes of a file in the order a response sends them, for work that wants them once (a
+// digest). A transport that copies the file hands over each piece it sent; one that sends
+// straight from the file (sendfile) names the range instead, which the page cache still holds.
+class SentFileObserver {
+ public:
+  virtual ~SentFileObserver() = default;
+  virtual void sentBytes(std::uint64_t offset, std::span<const char> bytes) = 0;
+  virtual asio::awaitable<void> sentRange(const ReadOnlyFile& file, std::uint64_t offset,
+                                          std::uint64_t length) = 0;
+};
+
 // size 0 with no error: the body has ended.
 struct BodyRead {
   std::size_t size = 0;
@@ -60,6 +71,10 @@ class Exchange {
   // Completes the response.
   virtual asio::awaitable<error_code> finish() = 0;
 
+  // Shows the file bytes of later writeFile calls to `observer` (nullptr: to none) once they are
+  // sent.
+  void observeFileBody(SentFileObserver* observer) { fileObserver_ = observer; }
+
   bool headWritten() const { return status_ != 0; }
   int status() const { return status_; }
 
@@ -71,6 +86,7 @@ class Exchange {
   Request request_;
   HeaderList responseHeaders_;
   int status_ = 0;
+  SentFileObserver* fileObserver_ = nullptr;
 };
 
 }  // namespace ravo::http

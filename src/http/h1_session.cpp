@@ -296,6 +296,7 @@ class H1Exchange final : public Exchange {
         }
         if (sysEc) co_return error_code(sysEc.value(), boost::system::generic_category());
         if (*sent == 0) co_return make_error_code(asio::error::eof);  // the file shrank
+        if (fileObserver_) co_await fileObserver_->sentRange(file, offset, *sent);
         offset += *sent;
         length -= *sent;
       }
@@ -312,6 +313,7 @@ class H1Exchange final : public Exchange {
       auto [ec, n] =
           co_await asio::async_write(stream_, asio::buffer(chunk.data(), got), kUseTuple);
       if (ec) co_return ec;
+      if (fileObserver_) fileObserver_->sentBytes(offset, std::span(chunk.data(), got));
       offset += got;
       length -= got;
     }

@@ -430,6 +430,7 @@ asio::awaitable<error_code> Http2Exchange::writeFile(const ReadOnlyFile& file, s
         outbox_.prepare(static_cast<std::size_t>(std::min<std::uint64_t>(length, room)));
     std::error_code readEc;
     const std::size_t got = file.readAt(offset, space, readEc);
+    if (!readEc && fileObserver_) fileObserver_->sentBytes(offset, space.first(got));
     outbox_.commit(readEc ? 0 : got);
     if (readEc) co_return error_code(readEc.value(), boost::system::generic_category());
     if (got == 0) co_return make_error_code(asio::error::eof);  // the file shrank

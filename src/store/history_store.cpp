@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/durable_file.hpp"
+#include "platform/file.hpp"
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/part_file.hpp"
@@ -46,6 +47,17 @@ bool fileStillThere(const std::string& path) {
   std::error_code ec;
   const auto status = std::filesystem::status(pathFromUtf8(path), ec);
   return !ec && std::filesystem::exists(status);
+}
+
+// A digest taken when the file was served belongs to the size and time it had then; the user may
+// have changed the file since (a file offered in place is theirs).
+bool digestOutdated(const Item& item) {
+  if (item.Sha256.empty() || item.Mtime == 0) return false;
+  ReadOnlyFile file;
+  FileStatus status;
+  if (file.open(pathFromUtf8(item.Path)) || file.status(status)) return true;
+  return static_cast<std::int64_t>(status.size) != item.Size ||
+         status.modifiedUnixSeconds != item.Mtime;
 }
 
 struct DecodedItems {
@@ -125,11 +137,18 @@ void HistoryStore::loadItems() {
   std::erase_if(*decoded.items, [](const auto& item) {
     return item->Kind == "file" && !fileStillThere(item->Path);
   });
+  bool forgotten = false;
+  for (const auto& item : *decoded.items) {
+    if (!digestOutdated(*item)) continue;
+    item->Sha256.clear();
+    item->Mtime = 0;
+    forgotten = true;
+  }
   {
     std::lock_guard lock(mutex_);
     items_ = std::move(*decoded.items);
   }
-  if (decoded.repaired) persist();
+  if (decoded.repaired || forgotten) persist();
 }
 
 void HistoryStore::addItem(const std::shared_ptr<Item>& item) {
@@ -162,6 +181,23 @@ std::shared_ptr<const Item> HistoryStore::findItem(std::string_view id) const {
     if (item->ID == id) return item;
   }
   return nullptr;
+}
+
+void HistoryStore::setFileDigest(std::string_view id, std::int64_t size, std::int64_t modified,
+                                 std::string sha256) {
+  if (sha256.empty()) modified = 0;
+  std::lock_guard lock(mutex_);
+  const auto it =
+      std::find_if(items_.begin(), items_.end(), [id](const auto& item) { return item->ID == id; });
+  if (it == items_.end()) return;
+  const Item& now = **it;
+  if (now.Sha256 == sha256 && now.Size == size && now.Mtime == modified) return;
+  auto changed = std::make_shared<Item>(now);
+  changed->Sha256 = std::move(sha256);
+  changed->Size = size;
+  changed->Mtime = modified;
+  *it = std::move(changed);
+  changedLocked();
 }
 
 void HistoryStore::deleteItem(std::string_view id) {

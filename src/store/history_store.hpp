@@ -43,7 +43,8 @@ class HistoryStore {
   HistoryStore(std::filesystem::path dataDir, std::unique_ptr<DelayedCall> writeTimer,
                HistoryWriteTiming timing = {});
 
-  // At start, before any listener: reads "items.json", dropping file items whose file is gone.
+  // At start, before any listener: reads "items.json", dropping file items whose file is gone
+  // and the digests of served files whose size or modification time changed since.
   // Names and texts with bytes that are not UTF-8 are repaired (paths stay as they are, so the
   // files are still found), the original kept aside. A file that does not parse is moved aside
   // and the history starts empty; one that cannot be read starts an empty history that is not
@@ -54,6 +55,11 @@ class HistoryStore {
   // The record belongs to the store afterwards; its unchanging fields stay readable.
   void addItem(const std::shared_ptr<Item>& item);
   std::shared_ptr<const Item> findItem(std::string_view id) const;
+  // Records the SHA-256 of a file item as it was served whole, with the size and modification
+  // time its file had then; an empty `sha256` forgets a digest the file no longer matches. The
+  // item is replaced by a changed copy, so records handed out before stay as they were.
+  void setFileDigest(std::string_view id, std::int64_t size, std::int64_t modified,
+                     std::string sha256);
   void deleteItem(std::string_view id);
   void clearItems(std::string_view dir);
 

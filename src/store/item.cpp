@@ -65,6 +65,7 @@ json::object itemDiskJson(const Item& item) {
   json::object out = itemClientJson(item);
   out["path"] = item.Path;
   out["ref"] = item.Ref;
+  if (item.Mtime != 0) out["mtime"] = item.Mtime;
   return out;
 }
 
@@ -78,7 +79,8 @@ std::optional<Item> itemFromDiskJson(const json::value& value) {
                   readInt64(object, "size", item.Size) && readString(object, "mime", item.Mime) &&
                   readString(object, "text", item.Text) && readInt64(object, "time", item.Time) &&
                   readBool(object, "seen", item.Seen) && readString(object, "src", item.Src) &&
-                  readString(object, "sha256", item.Sha256);
+                  readString(object, "sha256", item.Sha256) &&
+                  readInt64(object, "mtime", item.Mtime);
   if (!ok) return std::nullopt;
   return item;
 }

@@ -20,13 +20,16 @@ struct Item {
   std::int64_t Time = 0;  // changes after adding: guarded by the store lock
   bool Seen = false;      // changes after adding: guarded by the store lock
   std::string Src;        // "app", "share", "shortcut", "pc"
-  std::string Sha256;     // of a received file's bytes, lower-case hex; "" when not known
+  std::string Sha256;     // of the file's bytes, lower-case hex; "" when not known
+  // The file's modification time (Unix seconds) when Sha256 was taken from a served file; 0 for
+  // a received file, whose digest was taken as it arrived. Never sent to clients.
+  std::int64_t Mtime = 0;
 };
 
 // id, kind, dir, name, size, mime, text, time, seen, src, sha256; empty optional members left out.
 boost::json::object itemClientJson(const Item& item);
 
-// The client form followed by "path" and "ref", both always present.
+// The client form followed by "path" and "ref", both always present, and "mtime" when known.
 boost::json::object itemDiskJson(const Item& item);
 
 // nullopt when the element is not an object of the stored form.

@@ -169,6 +169,33 @@ TEST_F(HistoryStoreTest, ChangeFiresTheSignalAndInstallsAFreshOne) {
   EXPECT_EQ(after.version, before.version + 1);
 }
 
+TEST_F(HistoryStoreTest, AFileDigestReplacesTheRecordAndSignalsOnlyRealChanges) {
+  auto offered = file("out", data.path() / "a.bin", true);
+  store.addItem(offered);
+  const auto handedOut = store.findItem(offered->ID);
+  const auto signal = store.snapshot().signal;
+  const std::int64_t before = version();
+
+  store.setFileDigest(offered->ID, 5, 1700000000, "abc");
+  EXPECT_TRUE(signal->fired());
+  EXPECT_EQ(version(), before + 1);
+  EXPECT_EQ(handedOut->Sha256, "")
+      << "a record handed out earlier does not change under its reader";
+  const auto now = store.findItem(offered->ID);
+  EXPECT_EQ(now->Sha256, "abc");
+  EXPECT_EQ(now->Size, 5);
+  EXPECT_EQ(now->Mtime, 1700000000);
+
+  store.setFileDigest(offered->ID, 5, 1700000000, "abc");
+  store.setFileDigest("gone", 5, 1, "abc");
+  EXPECT_EQ(version(), before + 1);
+
+  store.setFileDigest(offered->ID, 6, 1700000001, "");
+  EXPECT_EQ(store.findItem(offered->ID)->Sha256, "");
+  EXPECT_EQ(store.findItem(offered->ID)->Mtime, 0) << "no time without a digest";
+  EXPECT_EQ(version(), before + 2);
+}
+
 TEST_F(HistoryStoreTest, DeleteRemovesOnlyTheProgramsOwnCopies) {
   const auto outCopy = data.path() / "copy.txt";
   const auto received = data.path() / "received.txt";

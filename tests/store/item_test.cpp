@@ -20,6 +20,7 @@ Item fullFileItem() {
   item.Time = 1700000000123;
   item.Seen = true;
   item.Src = "pc";
+  item.Mtime = 1700000000;  // disk only
   return item;
 }
 

@@ -55,6 +55,7 @@ class FakeExchange : public http::Exchange {
       if (ec || got == 0)
         co_return http::error_code(ec ? ec.value() : EIO, boost::system::generic_category());
       if (request_.method != "HEAD") body.append(buffer.data(), got);
+      if (fileObserver_) fileObserver_->sentBytes(offset, std::span(buffer.data(), got));
       offset += got;
       length -= got;
     }
