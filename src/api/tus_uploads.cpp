@@ -63,13 +63,14 @@ std::optional<TusUpload> decodeRecord(std::string_view text) {
   return u;
 }
 
-std::int64_t expiryFrom(std::int64_t now) {
-  return now + std::chrono::duration_cast<std::chrono::milliseconds>(TusUploads::kLifetime).count();
-}
-
 }  // namespace
 
-TusUploads::TusUploads(std::filesystem::path dataDir) : dir_(std::move(dataDir) / "uploads") {}
+TusUploads::TusUploads(std::filesystem::path dataDir, std::chrono::seconds lifetime)
+    : dir_(std::move(dataDir) / "uploads"), lifetime_(lifetime) {}
+
+std::int64_t TusUploads::expiryFrom(std::int64_t now) const {
+  return now + std::chrono::duration_cast<std::chrono::milliseconds>(lifetime_).count();
+}
 
 std::filesystem::path TusUploads::recordPath(const std::string& id) const {
   return dir_ / (id + ".json");

@@ -27,7 +27,7 @@ struct TusUpload {
   std::string to;
   std::string relpath;
   std::filesystem::path folder;  // the destination folder that holds the partial file
-  std::int64_t expiresMs = 0;    // 24 hours after the creation or the last PATCH
+  std::int64_t expiresMs = 0;    // a lifetime after the creation or the last PATCH
   std::string itemId;            // set once complete; the address then answers HEAD until expiry
 
   std::filesystem::path partialPath() const { return folder / (std::string(kUploadPrefix) + id); }
@@ -36,9 +36,10 @@ struct TusUpload {
 class TusUploads {
  public:
   static constexpr std::size_t kMaxUnfinished = 64;
-  static constexpr std::chrono::hours kLifetime{24};
+  // How long an upload lives after its creation or its last PATCH.
+  static constexpr std::chrono::seconds kLifetime = std::chrono::hours(24);
 
-  explicit TusUploads(std::filesystem::path dataDir);
+  explicit TusUploads(std::filesystem::path dataDir, std::chrono::seconds lifetime = kLifetime);
 
   // At start: reads the records, cuts each partial file back to its recorded offset and removes
   // the expired uploads with their files.
@@ -77,8 +78,10 @@ class TusUploads {
   bool writeRecord(const TusUpload& upload);
   void dropExpired(std::int64_t nowMs);  // under mutex_
   std::filesystem::path recordPath(const std::string& id) const;
+  std::int64_t expiryFrom(std::int64_t nowMs) const;
 
   std::filesystem::path dir_;
+  std::chrono::seconds lifetime_;
   std::mutex mutex_;
   std::map<std::string, Entry> entries_;
 };

@@ -8,6 +8,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -123,6 +124,20 @@ boost::asio::awaitable<void> releaseHeapEvery(std::chrono::milliseconds period) 
   }
 }
 
+// The lifetime of unfinished resumable uploads: a day, or the seconds in RAVO_UPLOAD_LIFETIME,
+// which lets the tests watch an upload expire without waiting for a day.
+std::chrono::seconds uploadLifetime() {
+  const char* text = std::getenv("RAVO_UPLOAD_LIFETIME");
+  if (!text || !*text) return api::TusUploads::kLifetime;
+  char* end = nullptr;
+  const long long seconds = std::strtoll(text, &end, 10);
+  if (*end != '\0' || seconds <= 0) {
+    logLine("RAVO_UPLOAD_LIFETIME is not a number of seconds; uploads live a day");
+    return api::TusUploads::kLifetime;
+  }
+  return std::chrono::seconds(seconds);
+}
+
 }  // namespace
 
 int runProgram(const std::vector<std::string>& args) {
@@ -194,7 +209,7 @@ int runProgram(const std::vector<std::string>& args) {
   // One table for both listeners: a peer's share counts both, and the end stops both.
   serverOptions.connections = std::make_shared<http::ConnectionTable>();
   serverOptions.connectionExecutor = [&ioThreads] { return ioThreads.nextConnectionExecutor(); };
-  ctx.uploads = std::make_unique<api::TusUploads>(configStore.dataDir());
+  ctx.uploads = std::make_unique<api::TusUploads>(configStore.dataDir(), uploadLifetime());
   ctx.uploads->load();
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));

@@ -179,5 +179,53 @@ TEST(Tus, SurvivesARestartAndACrash) {
   EXPECT_NE(items.find("\"sha256\":\"" + sha256Of(original) + "\""), std::string::npos) << items;
 }
 
+std::size_t recordsIn(const std::filesystem::path& folder) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    n += e.path().extension() == ".json" ? 1 : 0;
+  return n;
+}
+
+// With the lifetime cut to a few seconds: an upload left alone that long is gone (its address,
+// its partial file, its record), it no longer counts towards the 64, and a restart removes one
+// that expired while the program was not running.
+TEST(Tus, ExpiresWhenLeftAlone) {
+  constexpr auto kLifetime = 10s;
+  RavoProcess ravo;
+  ravo.environment.push_back("RAVO_UPLOAD_LIFETIME=10");
+  ASSERT_TRUE(ravo.start());
+  Tus tus(ravo);
+  const auto incoming = ravo.saveDir() / "Gelenler";
+  const auto records = ravo.dataDir() / "uploads";
+  writeText(ravo.root() / "ab", "ab");
+
+  const std::string left = tus.create(4, "left.txt");
+  ASSERT_FALSE(left.empty());
+  ASSERT_EQ(tus.patch(left, 0, ravo.root() / "ab").status, 204);
+  const auto filled = std::chrono::steady_clock::now();
+  for (int i = 1; i < 64; ++i) ASSERT_FALSE(tus.create(1, "x").empty()) << i;
+  ASSERT_LT(std::chrono::steady_clock::now() - filled, kLifetime) << "the test ran too slowly";
+  EXPECT_EQ(tus.call("POST", "/api/tus/", {"-H", "Upload-Length: 1"}).status, 429);
+
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() + kLifetime + 1s);
+  auto gone = [](int status) { return status == 404 || status == 410; };
+  EXPECT_PRED1(gone, tus.call("HEAD", left, {"-I"}).status);
+  EXPECT_PRED1(gone, tus.patch(left, 2, ravo.root() / "ab").status);
+  const std::string fresh = tus.create(4, "fresh.txt");
+  EXPECT_FALSE(fresh.empty()) << "expired uploads do not count towards the limit";
+  EXPECT_EQ(recordsIn(records), 1u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(incoming), {}), 1)
+      << "only the fresh upload's partial file is left";
+
+  ASSERT_EQ(tus.patch(fresh, 0, ravo.root() / "ab").status, 204);
+  EXPECT_EQ(ravo.stop(), 0);
+  std::this_thread::sleep_for(kLifetime + 1s);
+  ASSERT_TRUE(ravo.start());
+  EXPECT_PRED1(gone, tus.call("HEAD", fresh, {"-I"}).status);
+  EXPECT_EQ(recordsIn(records), 0u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(incoming), {}), 0);
+}
+
 }  // namespace
 }  // namespace ravo::test
