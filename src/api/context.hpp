@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/drop_folders.hpp"
 #include "api/once_codes.hpp"
 #include "api/tus_uploads.hpp"
 #include "app/config.hpp"
@@ -44,6 +45,7 @@ struct Context {
   // Written to the data folder at start; "/api/ping?c=" proves that this instance holds it.
   std::string instanceSecret{};
   OnceCodes onceCodes{};  // the PC view's one-time codes
+  DropFolders drops{};    // the top folders of the folder drops in progress
   // The unfinished resumable uploads; set before the listeners serve.
   std::unique_ptr<TusUploads> uploads{};
   // The program's Exit path ("/api/quit"); set before the listeners serve.

@@ -42,7 +42,10 @@ Task<void> handleFile(Context& ctx, Exchange& ex) {
   h.set("Cache-Control", "private, max-age=3600");
   const std::string type = item->Mime.empty() ? http::servedType(file, item->Name) : item->Mime;
   const bool download = http::queryValue(ex.request().rawQuery, "dl") == "1";
-  h.set("Content-Disposition", contentDisposition(download || isActiveContent(type), item->Name));
+  // A file of a folder is saved under its own name, without the folders.
+  const std::string_view name =
+      std::string_view(item->Name).substr(item->Rel.empty() ? 0 : item->Rel.size() + 1);
+  h.set("Content-Disposition", contentDisposition(download || isActiveContent(type), name));
   if (!item->Mime.empty()) h.set("Content-Type", item->Mime);
   if (!wantsServedDigest(ctx, *item, status)) {
     co_await http::serveFile(ex, file, status, type);

@@ -29,8 +29,11 @@ bool isCameraName(std::string_view lower) {
 }
 
 // Error texts name the file by its folder ("Gelenler") and name, never by the PC's full path.
-std::string shownPath(const std::filesystem::path& folder, std::string_view name) {
-  return utf8FromPath(folder.filename()) + "/" + std::string(name);
+std::string shownPath(const std::filesystem::path& folder, std::string_view rel,
+                      std::string_view name) {
+  std::string shown = utf8FromPath(folder.filename()) + "/";
+  if (!rel.empty()) shown += std::string(rel) + "/";
+  return shown + std::string(name);
 }
 
 }  // namespace
@@ -64,12 +67,14 @@ std::string incomingName(std::string_view declaredName, std::string_view ctype) 
 
 std::shared_ptr<Item> addReceivedItem(Context& ctx, const std::filesystem::path& path,
                                       std::int64_t size, std::string_view ctype,
-                                      std::string_view to, std::string_view src,
-                                      std::string sha256) {
+                                      std::string_view to, std::string_view src, std::string sha256,
+                                      std::string_view rel) {
   auto item = std::make_shared<Item>();
   item->Kind = "file";
   item->Dir = to == "phone" ? "out" : "in";
   item->Name = utf8FromPath(path.filename());
+  if (!rel.empty()) item->Name = std::string(rel) + "/" + item->Name;
+  item->Rel = std::string(rel);
   item->Path = utf8FromPath(path);
   item->Size = size;
   item->Mime = http::typeByExtension(asciiLowercase(http::extensionOf(item->Path)));
@@ -81,13 +86,14 @@ std::shared_ptr<Item> addReceivedItem(Context& ctx, const std::filesystem::path&
 }
 
 Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view declaredName,
-                         std::string_view ctype, std::string_view to, std::string_view src) {
+                         std::string_view ctype, std::string_view to, std::string_view src,
+                         std::string_view rel) {
   const std::string name = incomingName(declaredName, ctype);
   const std::filesystem::path folder = dirFor(pathFromUtf8(ctx.config.get().SaveDir), to);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);  // a failure shows in the creation below
 
-  const std::string shown = shownPath(folder, safeFileName(name));
+  const std::string shown = shownPath(folder, rel, safeFileName(name));
   PartFile part;
   if (const std::error_code ec = part.create(folder))
     co_return SavedPart{nullptr, "open " + shown + ": " + errorText(ec)};
@@ -124,11 +130,11 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   // On every way out before the rename, the temporary file goes with `part`.
   if (!error.empty()) co_return SavedPart{nullptr, error};
   std::filesystem::path path;
-  if (const std::error_code ec = part.finish(folder, name, path))
+  if (const std::error_code ec = part.finish(folder, rel, name, path))
     co_return SavedPart{nullptr, "save " + shown + ": " + errorText(ec)};
   markFromElsewhere(path);
 
-  co_return SavedPart{addReceivedItem(ctx, path, copied, ctype, to, src, digest.hex()), {}};
+  co_return SavedPart{addReceivedItem(ctx, path, copied, ctype, to, src, digest.hex(), rel), {}};
 }
 
 Task<void> notifyFiles(Context& ctx, const std::vector<std::string>& names) {

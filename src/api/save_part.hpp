@@ -24,11 +24,12 @@ std::string withTypeExtension(std::string name, std::string_view ctype);
 // readable, a missing extension taken from the type.
 std::string incomingName(std::string_view declaredName, std::string_view ctype);
 
-// The history item of a received file that now lies complete at `path`, added to the store.
+// The history item of a received file that now lies complete at `path`, added to the store;
+// `rel` is the folders it is stored in below its destination ("" for none).
 std::shared_ptr<Item> addReceivedItem(Context& ctx, const std::filesystem::path& path,
                                       std::int64_t size, std::string_view ctype,
-                                      std::string_view to, std::string_view src,
-                                      std::string sha256);
+                                      std::string_view to, std::string_view src, std::string sha256,
+                                      std::string_view rel);
 
 struct SavedPart {
   std::shared_ptr<Item> item;  // null on failure
@@ -36,10 +37,12 @@ struct SavedPart {
 };
 
 // Copies everything `source` yields into a new file for destination `to` ("pc": incoming, else
-// outgoing) and adds its item with source tag `src`. On any failure or exception the temporary
+// outgoing), stored in its folders `rel` (DropFolders::resolve; "" for none), and adds its item
+// with source tag `src`. On any failure or exception the temporary
 // file is removed and no item is added; error texts name no folder above the save folder.
 Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view name,
-                         std::string_view ctype, std::string_view to, std::string_view src);
+                         std::string_view ctype, std::string_view to, std::string_view src,
+                         std::string_view rel = {});
 
 // One balloon for the files that came from the phone (when the Notify switch is on).
 Task<void> notifyFiles(Context& ctx, const std::vector<std::string>& names);

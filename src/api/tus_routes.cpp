@@ -19,7 +19,7 @@
 #include "platform/file_sync.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
-#include "store/part_file.hpp"
+#include "store/subfolders.hpp"
 #include "util/base64.hpp"
 #include "util/digest.hpp"
 #include "util/text.hpp"
@@ -170,6 +170,18 @@ Task<void> handleCreate(Context& ctx, Exchange& ex) {
   upload.folder = dirFor(pathFromUtf8(ctx.config.get().SaveDir), upload.to);
   std::error_code ignored;
   std::filesystem::create_directories(upload.folder, ignored);
+  upload.drop = member("drop");
+  if (upload.drop.empty()) upload.drop = upload.id;
+  if (!DropFolders::validToken(upload.drop)) {
+    co_await http::replyError(ex, 400, "geçersiz drop");
+    co_return;
+  }
+  const DropFolders::Choice folders = ctx.drops.choose(upload.folder, upload.drop, upload.relpath);
+  if (folders.status != 0) {
+    co_await http::replyError(ex, folders.status, folders.error);
+    co_return;
+  }
+  upload.rel = folders.rel;
 
   TusUploads::CreateError error;
   const auto created = ctx.uploads->create(std::move(upload), error);
@@ -232,9 +244,10 @@ ChunkChecksum parseChecksum(std::string_view field) {
 Task<std::string> finishUpload(Context& ctx, const TusUpload& upload, const Digest& digest) {
   std::filesystem::path final;
   const std::string name = incomingName(upload.name, upload.type);
-  if (moveToUniqueName(upload.partialPath(), upload.folder, name, final)) co_return std::string();
-  const auto item =
-      addReceivedItem(ctx, final, upload.length, upload.type, upload.to, kSource, digest.hex());
+  if (moveIntoFolders(upload.partialPath(), upload.folder, upload.rel, name, final))
+    co_return std::string();
+  const auto item = addReceivedItem(ctx, final, upload.length, upload.type, upload.to, kSource,
+                                    digest.hex(), upload.rel);
   const std::string itemId = item->ID;
   std::vector<std::string> names;
   names.push_back(item->Name);

@@ -37,6 +37,8 @@ std::string encodeRecord(const TusUpload& u) {
   o["type"] = u.type;
   o["to"] = u.to;
   o["relpath"] = u.relpath;
+  o["drop"] = u.drop;
+  o["rel"] = u.rel;
   o["folder"] = utf8FromPath(u.folder);
   o["expires"] = u.expiresMs;
   o["item"] = u.itemId;
@@ -55,6 +57,8 @@ std::optional<TusUpload> decodeRecord(std::string_view text) {
   u.type = stringOf(o, "type");
   u.to = stringOf(o, "to");
   u.relpath = stringOf(o, "relpath");
+  u.drop = stringOf(o, "drop");
+  u.rel = stringOf(o, "rel");
   u.folder = pathFromUtf8(stringOf(o, "folder"));
   u.expiresMs = intOf(o, "expires");
   u.itemId = stringOf(o, "item");
@@ -217,6 +221,14 @@ void TusUploads::remove(const std::string& id) {
     std::filesystem::remove(it->second.upload.partialPath(), ignored);
   std::filesystem::remove(recordPath(id), ignored);
   entries_.erase(it);
+}
+
+std::vector<TusUpload> TusUploads::unfinished() {
+  std::lock_guard lock(mutex_);
+  std::vector<TusUpload> out;
+  for (const auto& [id, entry] : entries_)
+    if (entry.upload.itemId.empty()) out.push_back(entry.upload);
+  return out;
 }
 
 std::int64_t TusUploads::owed() {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/digest.hpp"
 
@@ -22,10 +23,12 @@ struct TusUpload {
   std::string id;
   std::int64_t length = 0;
   std::int64_t offset = 0;  // durable: on disk and in the record
-  std::string name;         // from the metadata: "filename", "filetype", "to", "relpath"
+  std::string name;         // from the metadata: "filename", "filetype", "to", "relpath", "drop"
   std::string type;
   std::string to;
   std::string relpath;
+  std::string drop;              // the upload's own id when the metadata names no drop
+  std::string rel;               // the folders chosen for relpath (DropFolders::choose)
   std::filesystem::path folder;  // the destination folder that holds the partial file
   std::int64_t expiresMs = 0;    // a lifetime after the creation or the last PATCH
   std::string itemId;            // set once complete; the address then answers HEAD until expiry
@@ -65,6 +68,9 @@ class TusUploads {
   bool complete(const std::string& id, const std::string& itemId);
   // Removes the upload, its record and its partial file.
   void remove(const std::string& id);
+
+  // The uploads not complete yet.
+  std::vector<TusUpload> unfinished();
 
   // Bytes still owed to the unfinished uploads (length - offset summed).
   std::int64_t owed();

@@ -1,5 +1,7 @@
 // "/api/upload": files (and a text field "t") as a multipart body, each file streamed to disk as
-// it arrives.
+// it arrives. A field "relpath" right before a file part gives that file's path in a folder sent
+// whole; a field "drop" names the drop that the following files belong to (without one, the
+// request is the drop).
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -10,12 +12,17 @@
 #include "api/text_delivery.hpp"
 #include "http/reply.hpp"
 #include "http/url.hpp"
+#include "platform/utf8_path.hpp"
+#include "store/file_naming.hpp"
+#include "util/token.hpp"
 #include "util/utf8_text.hpp"
 
 namespace ravo::api {
 namespace {
 
 constexpr std::size_t kTextLimit = 4 * 1024 * 1024;
+// Far above any folder path that folderLevels accepts, which may drop levels such as "..".
+constexpr std::size_t kFieldLimit = 16 * 1024;
 
 }  // namespace
 
@@ -37,9 +44,13 @@ Task<void> handleUpload(Context& ctx, Exchange& ex) {
     co_return;
   }
 
+  const std::filesystem::path destination = dirFor(pathFromUtf8(ctx.config.get().SaveDir), to);
+
   http::MultipartReader reader(ex, form.boundary);
   boost::json::array ids;
   std::vector<std::string> names;
+  std::string drop = randToken(16);
+  std::string relpath;  // for the next file part only
   for (;;) {
     http::NextPart next = co_await reader.nextPart();
     if (next.kind == http::NextPart::Kind::end) break;
@@ -49,8 +60,14 @@ Task<void> handleUpload(Context& ctx, Exchange& ex) {
     }
     PartSource body(reader);
     if (!next.info.fileName.empty()) {
-      SavedPart saved =
-          co_await savePart(ctx, body, next.info.fileName, next.info.contentType, to, "app");
+      const DropFolders::Choice folders = ctx.drops.choose(destination, drop, relpath);
+      relpath.clear();
+      if (folders.status != 0) {
+        co_await http::replyError(ex, folders.status, folders.error);
+        co_return;
+      }
+      SavedPart saved = co_await savePart(ctx, body, next.info.fileName, next.info.contentType, to,
+                                          "app", folders.rel);
       if (!saved.item) {
         co_await http::replyError(ex, 500, "kaydedilemedi: " + saved.error);
         co_return;
@@ -65,6 +82,19 @@ Task<void> handleUpload(Context& ctx, Exchange& ex) {
         co_return;
       }
       if (!isBlank(text.bytes)) co_await receiveText(ctx, text.bytes, to, "app");
+    } else if (next.info.disposition == "form-data" &&
+               (next.info.formName == "relpath" || next.info.formName == "drop")) {
+      ReadUpTo field = co_await readUpTo(body, kFieldLimit + 1);
+      if (!field.error.empty()) {
+        co_await http::replyError(ex, 400, "yükleme yarıda kesildi: " + field.error);
+        co_return;
+      }
+      const bool isDrop = next.info.formName == "drop";
+      if (field.bytes.size() > kFieldLimit || (isDrop && !DropFolders::validToken(field.bytes))) {
+        co_await http::replyError(ex, 400, "geçersiz " + next.info.formName);
+        co_return;
+      }
+      (isDrop ? drop : relpath) = std::move(field.bytes);
     }
   }
   if (to == "pc") co_await notifyFiles(ctx, names);

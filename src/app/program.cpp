@@ -211,6 +211,8 @@ int runProgram(const std::vector<std::string>& args) {
   serverOptions.connectionExecutor = [&ioThreads] { return ioThreads.nextConnectionExecutor(); };
   ctx.uploads = std::make_unique<api::TusUploads>(configStore.dataDir(), uploadLifetime());
   ctx.uploads->load();
+  for (const api::TusUpload& upload : ctx.uploads->unfinished())
+    ctx.drops.remember(upload.folder, upload.drop, upload.relpath, upload.rel);
 
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port));
   if (!listener) {

@@ -10,6 +10,7 @@
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/part_file.hpp"
+#include "store/subfolders.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 #include "util/token.hpp"
@@ -26,21 +27,30 @@ bool ownsFile(const Item& item) {
   return item.Kind == "file" && !item.Ref && item.Dir == "out";
 }
 
+// What a deletion leaves to do outside the store lock: the files moved aside, and the folders
+// of the deleted files that may now be empty.
+struct Doomed {
+  std::vector<std::filesystem::path> files;
+  std::vector<std::pair<std::string, std::string>> folders;  // a file's path, its rel
+};
+
 // Under the store lock, only renames (a change of metadata): the file leaves its name at once,
 // so that an upload given the freed name before the deletion is never the one deleted.
-void moveAsideForDeletion(const Item& item, std::vector<std::filesystem::path>& doomed) {
+void moveAsideForDeletion(const Item& item, Doomed& doomed) {
+  if (item.Kind == "file" && !item.Rel.empty()) doomed.folders.emplace_back(item.Path, item.Rel);
   if (!ownsFile(item)) return;
   const std::filesystem::path path = pathFromUtf8(item.Path);
   std::filesystem::path aside = newPartPath(path.parent_path());
-  if (!renameNoReplace(path, aside)) doomed.push_back(std::move(aside));
+  if (!renameNoReplace(path, aside)) doomed.files.push_back(std::move(aside));
 }
 
 // Outside the store lock.
-void deleteFiles(const std::vector<std::filesystem::path>& doomed) {
-  for (const auto& path : doomed) {
+void deleteFiles(const Doomed& doomed) {
+  for (const auto& path : doomed.files) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }
+  for (const auto& [path, rel] : doomed.folders) removeEmptyFolders(pathFromUtf8(path), rel);
 }
 
 bool fileStillThere(const std::string& path) {
@@ -69,8 +79,8 @@ struct DecodedItems {
 // (clients never see paths).
 bool repairItem(Item& item) {
   bool repaired = false;
-  for (std::string* field :
-       {&item.ID, &item.Kind, &item.Dir, &item.Name, &item.Mime, &item.Text, &item.Src}) {
+  for (std::string* field : {&item.ID, &item.Kind, &item.Dir, &item.Name, &item.Rel, &item.Mime,
+                             &item.Text, &item.Src}) {
     if (isValidUtf8(*field)) continue;
     *field = repairUtf8(*field);
     repaired = true;
@@ -154,6 +164,7 @@ void HistoryStore::loadItems() {
 void HistoryStore::addItem(const std::shared_ptr<Item>& item) {
   // "items.json" must stay valid JSON: a broken byte would make the whole history unreadable.
   item->Name = repairUtf8(item->Name);
+  item->Rel = repairUtf8(item->Rel);
   item->Text = repairUtf8(item->Text);
   item->Mime = repairUtf8(item->Mime);
   std::lock_guard lock(mutex_);
@@ -201,7 +212,7 @@ void HistoryStore::setFileDigest(std::string_view id, std::int64_t size, std::in
 }
 
 void HistoryStore::deleteItem(std::string_view id) {
-  std::vector<std::filesystem::path> doomed;
+  Doomed doomed;
   {
     std::lock_guard lock(mutex_);
     const auto it = std::find_if(items_.begin(), items_.end(),
@@ -215,7 +226,7 @@ void HistoryStore::deleteItem(std::string_view id) {
 }
 
 void HistoryStore::clearItems(std::string_view dir) {
-  std::vector<std::filesystem::path> doomed;
+  Doomed doomed;
   {
     std::lock_guard lock(mutex_);
     std::erase_if(items_, [dir, &doomed](const auto& item) {

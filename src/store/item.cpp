@@ -51,6 +51,7 @@ json::object itemClientJson(const Item& item) {
   out["kind"] = item.Kind;
   out["dir"] = item.Dir;
   if (!item.Name.empty()) out["name"] = item.Name;
+  if (!item.Rel.empty()) out["rel"] = item.Rel;
   if (item.Size != 0) out["size"] = item.Size;
   if (!item.Mime.empty()) out["mime"] = item.Mime;
   if (!item.Text.empty()) out["text"] = item.Text;
@@ -75,10 +76,11 @@ std::optional<Item> itemFromDiskJson(const json::value& value) {
   Item item;
   const bool ok = readString(object, "id", item.ID) && readString(object, "kind", item.Kind) &&
                   readString(object, "dir", item.Dir) && readString(object, "name", item.Name) &&
-                  readString(object, "path", item.Path) && readBool(object, "ref", item.Ref) &&
-                  readInt64(object, "size", item.Size) && readString(object, "mime", item.Mime) &&
-                  readString(object, "text", item.Text) && readInt64(object, "time", item.Time) &&
-                  readBool(object, "seen", item.Seen) && readString(object, "src", item.Src) &&
+                  readString(object, "rel", item.Rel) && readString(object, "path", item.Path) &&
+                  readBool(object, "ref", item.Ref) && readInt64(object, "size", item.Size) &&
+                  readString(object, "mime", item.Mime) && readString(object, "text", item.Text) &&
+                  readInt64(object, "time", item.Time) && readBool(object, "seen", item.Seen) &&
+                  readString(object, "src", item.Src) &&
                   readString(object, "sha256", item.Sha256) &&
                   readInt64(object, "mtime", item.Mtime);
   if (!ok) return std::nullopt;

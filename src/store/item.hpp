@@ -11,7 +11,8 @@ struct Item {
   std::string ID;
   std::string Kind;  // "file" or "text"
   std::string Dir;   // "in": arrived at the PC; "out": offered to the phone
-  std::string Name;
+  std::string Name;  // a file's stored path below its destination folder, "/" between levels
+  std::string Rel;   // the folders of Name ("Tatil/gün 1"); "" for a file stored directly there
   std::string Path;  // never sent to clients
   bool Ref = false;  // Path is the user's own file offered in place; never sent to clients
   std::int64_t Size = 0;
@@ -26,7 +27,8 @@ struct Item {
   std::int64_t Mtime = 0;
 };
 
-// id, kind, dir, name, size, mime, text, time, seen, src, sha256; empty optional members left out.
+// id, kind, dir, name, rel, size, mime, text, time, seen, src, sha256; empty optional members left
+// out.
 boost::json::object itemClientJson(const Item& item);
 
 // The client form followed by "path" and "ref", both always present, and "mtime" when known.

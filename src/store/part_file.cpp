@@ -5,6 +5,7 @@
 
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
+#include "store/subfolders.hpp"
 #include "util/token.hpp"
 
 namespace ravo {
@@ -73,10 +74,10 @@ std::error_code PartFile::create(const std::filesystem::path& folder) {
   return ec;
 }
 
-std::error_code PartFile::finish(const std::filesystem::path& folder, std::string_view name,
-                                 std::filesystem::path& final) {
+std::error_code PartFile::finish(const std::filesystem::path& destination, std::string_view rel,
+                                 std::string_view name, std::filesystem::path& final) {
   if (std::fclose(file_.release()) != 0) return {errno, std::generic_category()};
-  const std::error_code ec = moveToUniqueName(temporary_, folder, name, final);
+  const std::error_code ec = moveIntoFolders(temporary_, destination, rel, name, final);
   if (!ec) temporary_.clear();
   return ec;
 }

@@ -46,9 +46,10 @@ class PartFile {
   std::error_code create(const std::filesystem::path& folder);
   std::FILE* stream() const { return file_.get(); }
 
-  // Closes the file (a failed close is a failed write) and moves it to its unique final name.
-  std::error_code finish(const std::filesystem::path& folder, std::string_view name,
-                         std::filesystem::path& final);
+  // Closes the file (a failed close is a failed write) and moves it to its unique final name in
+  // destination/rel (see moveIntoFolders; "" for the destination itself).
+  std::error_code finish(const std::filesystem::path& destination, std::string_view rel,
+                         std::string_view name, std::filesystem::path& final);
 
  private:
   struct Closer {

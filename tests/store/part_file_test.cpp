@@ -32,7 +32,7 @@ TEST(PartFile, ConcurrentPartsOfOneNameAllGetTheirOwnFile) {
       ASSERT_FALSE(part.create(folder.path()));
       std::fputs(std::to_string(i).c_str(), part.stream());
       fs::path final;
-      ASSERT_FALSE(part.finish(folder.path(), "photo.jpg", final));
+      ASSERT_FALSE(part.finish(folder.path(), "", "photo.jpg", final));
     });
   }
   threads.clear();
