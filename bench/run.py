@@ -8,6 +8,8 @@ medians, spreads (min-max), the ratio to nginx, server CPU seconds per GiB and p
 memory.
 """
 import argparse
+import base64
+import hashlib
 import json
 import os
 import re
@@ -31,6 +33,7 @@ LAN = ("lan0", "10.213.9.1/24", "lan1", "10.213.9.2/24")
 BOUNDARY = "------------------------benchboundary0123"
 LINK_MIB = 512  # uploads over the emulated Wi-Fi link
 LINK_DELAY_MS = 10  # each way: 20 ms of added round trip
+TUS_CHUNK_MIB = 16  # the page's chunk size for resumable uploads
 MIB = 1 << 20
 GIB = 1 << 30
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -340,6 +343,64 @@ http {{
                     m = self.timed(server, lambda: self.curl("206", version, "-H", f"Range: {rng}", url))
                     self.record(f"range 100 MiB, {proto}", who, **m, bytes=100 * MIB)
 
+    # ---- resumable uploads -----------------------------------------------------------------
+
+    def tus_chunks(self):
+        """The file cut into the page's chunks, each with the "Upload-Checksum" the page sends in a
+        secure context; made once, before anything is timed."""
+        folder = self.work / "tus-chunks"
+        folder.mkdir(exist_ok=True)
+        chunks = []
+        with open(self.big, "rb") as f:
+            while data := f.read(TUS_CHUNK_MIB * MIB):
+                path = folder / f"{len(chunks):04d}"
+                path.write_bytes(data)
+                chunks.append((path, base64.b64encode(hashlib.sha256(data).digest()).decode()))
+        return chunks
+
+    def tus_upload(self, chunks):
+        """One resumable upload over HTTPS with HTTP/2 as the page makes it: a POST, then one
+        PATCH per chunk on the same connection, each sent when the previous one was confirmed."""
+        base = f"https://127.0.0.1:{RAVO_PORT + 1}"
+        b64 = lambda text: base64.b64encode(text.encode()).decode()
+        fields = ["Tus-Resumable: 1.0.0", f"X-Ravo-Key: {KEY}"]
+        metadata = f"filename {b64('big.bin')},filetype {b64('application/octet-stream')},to {b64('pc')}"
+        head = out("curl", "-sS", "-k", "--http2", "-X", "POST", *sum((["-H", f] for f in fields), []),
+                   "-H", f"Upload-Length: {self.size_mib * MIB}", "-H", f"Upload-Metadata: {metadata}",
+                   "-D", "-", "-o", "/dev/null", f"{base}/api/tus/")
+        location = re.search(r"(?im)^location:\s*(\S+)", head).group(1)
+        config = self.work / "tus.curl"
+        lines = []
+        for i, (path, checksum) in enumerate(chunks):
+            if i:
+                lines.append("next")
+            lines += ["http2", "insecure", "silent", "show-error", 'request = "PATCH"',
+                      f'url = "{base}{location}"', f'upload-file = "{path}"', 'output = "/dev/null"',
+                      'write-out = "%{http_code}\\n"',
+                      *(f'header = "{f}"' for f in fields + [
+                          "Content-Type: application/offset+octet-stream",
+                          f"Upload-Offset: {i * TUS_CHUNK_MIB * MIB}",
+                          f"Upload-Checksum: sha256 {checksum}"])]
+        config.write_text("\n".join(lines) + "\n")
+        codes = out("curl", "-K", str(config)).split()
+        if codes != ["204"] * len(chunks):
+            raise SystemExit(f"tus PATCH statuses: {codes}")
+
+    def tus(self, ravo):
+        """The resumable upload against the multipart upload on the same path (HTTPS, HTTP/2),
+        alternating round by round."""
+        chunks = self.tus_chunks()
+        size = self.size_mib * MIB
+        row = f"tus upload {self.size_mib} MiB in {TUS_CHUNK_MIB} MiB chunks with sha256, http/2"
+        runs = [("ravo", lambda: self.tus_upload(chunks)),
+                ("multipart", lambda: self.curl("200", *self.upload_args("http/2", "127.0.0.1", RAVO_PORT, RAVO_PORT + 1)))]
+        for round_no in range(self.rounds):
+            for who, action in runs if round_no % 2 == 0 else runs[::-1]:
+                self.record(row, who, **self.timed(ravo, action), bytes=size)
+                if round_no == 0:
+                    self.check_stored()
+                self.clear_uploads(keep="big.bin")
+
     def check_stored(self):
         stored = self.save / "Gelenler/big (2).bin"
         if not stored.exists() or sh("cmp", "-s", str(self.big), str(stored), check=False).returncode:
@@ -530,6 +591,8 @@ http {{
         self.servers.append(nginx)
         if wanted("transfers"):
             self.transfers(ravo, nginx, file_id)
+        if wanted("tus"):
+            self.tus(ravo)
         self.fill_history()
         nginx.stop()
         nginx = self.start_nginx(self.args.io_threads, ping_body, self.get(f"/api/state?k={KEY}"))
@@ -578,6 +641,10 @@ def table(results):
             cpu = limit[0].get("cpu_per_gib")
             lines.append(f"| limit: {row} | {text} MiB/s | | | {'' if cpu is None else f'{cpu:.2f}'} | |")
             continue
+        # The resumable upload compares with the program's own multipart upload, not with nginx.
+        multipart = by.get("multipart", [])
+        if multipart:
+            nginx = multipart
         first = (ravo or nginx)[0]
         if "bytes" in first:
             def rate(vs):
@@ -595,6 +662,8 @@ def table(results):
                 peaks += f" ({max(v['peak'] for v in nginx) / 1024:.1f})"
             c_r, c_n = cpu(ravo), cpu(nginx)
             cpus = f"{c_r:.2f}" + (f" ({c_n:.2f})" if c_n is not None else "") if c_r is not None else ""
+            if multipart:
+                n_text, ratio = f"multipart {n_text}", f"{ratio} of multipart"
             lines.append(f"| {row} | {r_text} MiB/s | {n_text} MiB/s | {ratio} | {cpus} | {peaks} |")
         elif "rate" in first:
             r_text, r_m = median_spread([v["rate"] for v in ravo])
@@ -632,8 +701,8 @@ def main():
     parser.add_argument("--io-threads", type=int, required=True,
                         help="the program's I/O thread count, nginx's worker_processes")
     parser.add_argument("--json", help="also write the raw measurements here")
-    parser.add_argument("--only", help="comma-separated parts: limits, transfers, small, handshakes, "
-                        "link, waiters, bursts, idle")
+    parser.add_argument("--only", help="comma-separated parts: limits, transfers, tus, small, "
+                        "handshakes, link, waiters, bursts, idle")
     args = parser.parse_args()
     if args.quick:
         args.seconds = min(args.seconds, 3)
