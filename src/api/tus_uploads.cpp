@@ -10,6 +10,7 @@
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/item.hpp"
+#include "store/subfolders.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
 
@@ -65,6 +66,15 @@ std::optional<TusUpload> decodeRecord(std::string_view text) {
   if (u.id.empty() || u.length < 0 || u.offset < 0 || u.offset > u.length || u.folder.empty())
     return std::nullopt;
   return u;
+}
+
+// The partial file of an upload that will not be finished, and the folders made for it that
+// nothing else filled.
+void discardUnfinished(const TusUpload& u) {
+  if (!u.itemId.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(u.partialPath(), ignored);
+  removeEmptyFolders(u.folder / pathFromUtf8(u.rel), u.rel);
 }
 
 }  // namespace
@@ -127,9 +137,8 @@ void TusUploads::dropExpired(std::int64_t now) {
       ++it;
       continue;
     }
+    discardUnfinished(it->second.upload);
     std::error_code ignored;
-    if (it->second.upload.itemId.empty())
-      std::filesystem::remove(it->second.upload.partialPath(), ignored);
     std::filesystem::remove(recordPath(it->first), ignored);
     it = entries_.erase(it);
   }
@@ -216,9 +225,8 @@ void TusUploads::remove(const std::string& id) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(id);
   if (it == entries_.end()) return;
+  discardUnfinished(it->second.upload);
   std::error_code ignored;
-  if (it->second.upload.itemId.empty())
-    std::filesystem::remove(it->second.upload.partialPath(), ignored);
   std::filesystem::remove(recordPath(id), ignored);
   entries_.erase(it);
 }

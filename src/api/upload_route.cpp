@@ -14,6 +14,7 @@
 #include "http/url.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
+#include "store/subfolders.hpp"
 #include "util/token.hpp"
 #include "util/utf8_text.hpp"
 
@@ -69,6 +70,7 @@ Task<void> handleUpload(Context& ctx, Exchange& ex) {
       SavedPart saved = co_await savePart(ctx, body, next.info.fileName, next.info.contentType, to,
                                           "app", folders.rel);
       if (!saved.item) {
+        removeEmptyFolders(destination / pathFromUtf8(folders.rel), folders.rel);
         co_await http::replyError(ex, 500, "kaydedilemedi: " + saved.error);
         co_return;
       }

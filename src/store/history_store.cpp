@@ -50,7 +50,8 @@ void deleteFiles(const Doomed& doomed) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }
-  for (const auto& [path, rel] : doomed.folders) removeEmptyFolders(pathFromUtf8(path), rel);
+  for (const auto& [path, rel] : doomed.folders)
+    removeEmptyFolders(pathFromUtf8(path).parent_path(), rel);
 }
 
 bool fileStillThere(const std::string& path) {

@@ -110,10 +110,9 @@ std::error_code moveIntoFolders(const std::filesystem::path& temporary,
   return moveToUniqueName(temporary, folder, name, final);
 }
 
-void removeEmptyFolders(const std::filesystem::path& file, std::string_view rel) {
+void removeEmptyFolders(std::filesystem::path folder, std::string_view rel) {
   if (rel.empty()) return;
   std::lock_guard lock(foldersMutex());
-  std::filesystem::path folder = file.parent_path();
   for (std::size_t left = splitLevels(rel).size(); left > 0; --left) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(folder, ec);

@@ -40,8 +40,8 @@ std::error_code moveIntoFolders(const std::filesystem::path& temporary,
                                 const std::filesystem::path& destination, std::string_view rel,
                                 std::string_view name, std::filesystem::path& final);
 
-// After the file at `file` (stored under its destination in the folders `rel`) went away:
-// removes the folders of `rel` that are left empty, innermost first, never the destination.
-void removeEmptyFolders(const std::filesystem::path& file, std::string_view rel);
+// After a file of `folder` (destination/rel) went away, or none arrived there: removes the
+// folders of `rel` that are left empty, innermost first, never the destination.
+void removeEmptyFolders(std::filesystem::path folder, std::string_view rel);
 
 }  // namespace ravo

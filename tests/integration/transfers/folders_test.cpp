@@ -233,6 +233,26 @@ TEST_F(Folders, DeletingAndClearingRemoveTheFoldersLeftEmpty) {
   // A received file stays on the PC when its item goes, and so does its folder.
   ASSERT_EQ(post("/api/clear", R"({"dir":"in"})"), 200);
   EXPECT_TRUE(fs::is_regular_file(incoming() / "Keep" / "c.txt"));
+
+  // A resumable upload given up takes the folders made for it along.
+  const std::vector<std::string> tus{"-H", std::string("X-Ravo-Key: ") + RavoProcess::kToken, "-H",
+                                     "Tus-Resumable: 1.0.0"};
+  std::vector<std::string> create = tus;
+  create.insert(create.end(), {"-X", "POST", "-H", "Upload-Length: 9", "-H",
+                               "Upload-Metadata: filename " + encodeBase64("v.mp4") + ",relpath " +
+                                   encodeBase64("Video/2024/v.mp4") + ",drop " +
+                                   encodeBase64("t1") + ",to " + encodeBase64("pc"),
+                               ravo.url("/api/tus/")});
+  const CurlReply created = ravo.curl(create);
+  ASSERT_EQ(created.status, 201);
+  EXPECT_TRUE(fs::is_directory(incoming() / "Video" / "2024"));
+  const auto at = created.headers.find("Location: ") + 10;
+  std::vector<std::string> terminate = tus;
+  terminate.insert(terminate.end(),
+                   {"-X", "DELETE",
+                    ravo.url(created.headers.substr(at, created.headers.find("\r\n", at) - at))});
+  EXPECT_EQ(ravo.curl(terminate).status, 204);
+  EXPECT_FALSE(fs::exists(incoming() / "Video"));
 }
 
 TEST_F(Folders, AThousandFilesInParallelRequestsLandInOneFolder) {
