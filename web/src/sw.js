@@ -6,11 +6,11 @@ import {
   fileKey,
   filesCache,
   isOldShell,
-  keysToTrim,
   navigationTimeout,
   offlinePage,
   shellCache,
   shellPaths,
+  trimFiles,
   worthKeeping,
 } from './sw/rules.js';
 
@@ -78,12 +78,6 @@ async function navigate(event) {
   return cachedShellPage();
 }
 
-async function trimFiles() {
-  const cache = await caches.open(filesCache);
-  const old = keysToTrim(await cache.keys());
-  await Promise.all(old.map((req) => cache.delete(req)));
-}
-
 async function itemFile(event, url) {
   const key = fileKey(url.origin, url.pathname);
   const cache = await caches.open(filesCache);
@@ -100,7 +94,7 @@ async function itemFile(event, url) {
   if (worthKeeping(res.status, res.headers.get('Content-Length'))) {
     const copy = res.clone();
     event.waitUntil(
-      cache.put(key, copy).then(() => trimFiles()).catch(() => {}),
+      cache.put(key, copy).then(() => trimFiles(cache)).catch(() => {}),
     );
   }
   return res;

@@ -234,6 +234,17 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: join(screenshotDir, name) });
 }
 
+// Drags files and folders from the disk onto an element, as from a file manager: Chromium
+// hands the page real entries, folders included.
+export async function dropPaths(page, selector, paths) {
+  const box = await page.locator(selector).boundingBox();
+  const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  const cdp = await page.context().newCDPSession(page);
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await cdp.send('Input.dispatchDragEvent', { type, ...at, data });
+  await cdp.detach();
+}
+
 // Reads the QR code drawn in the PC view.
 export async function readQR(page) {
   const image = PNG.sync.read(await page.locator('.qr-box svg').screenshot());

@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   cleanUp,
+  dropPaths,
   launchBrowser,
   pcContext,
   phoneContext,
@@ -129,6 +130,53 @@ describe('resumable transfers', { skip: skip || false }, () => {
     await pc.context().close();
   });
 
+  test('on a slow link the chunks that follow a slow one are smaller', async () => {
+    const bytes = randomBytes(25 * MiB);
+    const path = join(files, 'yavaş ağ.mov');
+    writeFileSync(path, bytes);
+    const context = await phoneContext(browser, 'Pixel 7', { serviceWorkers: 'block' });
+    const phone = await context.newPage();
+    await watchMessages(phone);
+    await phone.goto(ravo.phoneURL());
+    await phone.getByText('PC bağlı').waitFor();
+    // 16 MiB take 6.4 s at this speed, longer than a chunk should.
+    await slowUploads(phone, 2.5 * MiB);
+    const offsets = [];
+    phone.on('request', (req) => {
+      if (req.method() === 'PATCH') offsets.push(Number(req.headers()['upload-offset']) / MiB);
+    });
+    await phone.locator('#phoneFiles').setInputFiles(path);
+    await waitForToast(phone, '✓ Gönderildi', 60000);
+    assert.deepEqual(offsets, [0, 16, 24]);
+    assert.ok(receivedFile(ravo, 'yavaş ağ.mov').equals(bytes));
+    await context.close();
+  });
+
+  test('a large file dropped on the PC view goes to the phone through the resumable route', async () => {
+    const bytes = randomBytes(9 * MiB);
+    const path = join(files, 'sunum kaydı.mp4');
+    writeFileSync(path, bytes);
+    const pc = await (await pcContext(browser)).newPage();
+    const messages = await watchMessages(pc);
+    await pc.goto(ravo.pcURL);
+    await pc.locator('#dropZone').waitFor();
+    const requests = [];
+    pc.on('request', (req) => {
+      if (req.url().includes('/api/tus/') || req.url().includes('/api/upload')) requests.push(`${req.method()} ${new URL(req.url()).pathname}`);
+    });
+    await dropPaths(pc, '#dropZone', [path]);
+    await waitForToast(pc, '✓ Gönderildi', 30000);
+
+    assert.deepEqual(messages.alerts, []);
+    assert.equal(requests[0], 'POST /api/tus/');
+    assert.ok(requests.slice(1).every((r) => /^PATCH \/api\/tus\/\w+$/.test(r)) && requests.length > 1, requests.join('\n'));
+    assert.ok(readFileSync(join(ravo.saveDir, 'Giden', 'sunum kaydı.mp4')).equals(bytes));
+    const item = (await ravo.state()).items.find((it) => it.name === 'sunum kaydı.mp4');
+    assert.equal(item.dir, 'out');
+    assert.equal(item.sha256, sha256(bytes));
+    await pc.context().close();
+  });
+
   test('after a reload the same file chosen again continues at the server\'s offset', async () => {
     const bytes = randomBytes(36 * MiB);
     const path = join(files, 'uzun kayıt.mov');
@@ -215,6 +263,38 @@ describe('resumable transfers', { skip: skip || false }, () => {
     assert.equal(await phone.evaluate(() => window.__shared), sha256(bytes));
     assert.equal(seen[0], 'whole');
     assert.match(seen[1], /^bytes=1048576- \w{3}, \d\d \w{3} \d{4} [\d:]{8} GMT$/);
+    await context.close();
+  });
+
+  test('the background copy of a small file continues after a cut and keeps the whole file', async () => {
+    const bytes = randomBytes(3 * MiB);
+    const context = await phoneContext(browser, 'iPhone 13');
+    const seen = [];
+    // The context's routes see the service worker's requests too.
+    await context.route(/\/f\/\w+\/sunum\.pdf/, async (route) => {
+      const headers = route.request().headers();
+      seen.push(headers.range ? `${headers.range} ${headers['if-range'] ?? ''}` : 'whole');
+      if (seen.length > 1) return route.continue();
+      const res = await route.fetch();
+      await route.fulfill({ status: 200, headers: res.headers(), body: (await res.body()).subarray(0, MiB) });
+    });
+    const phone = await context.newPage();
+    await watchMessages(phone);
+    await phone.goto(`http://127.0.0.1:${ravo.port}/?k=${ravo.token}`);
+    // Small files offered while the worker controls the page are copied in the background.
+    await phone.waitForFunction(() => navigator.serviceWorker.controller, null, { timeout: 10000 });
+    await ravo.offer('sunum.pdf', 'application/pdf', bytes);
+    const cachedDigests = () => phone.evaluate(async () => {
+      const cache = await caches.open('ravo-files');
+      const hex = (digest) => [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+      const bodies = await Promise.all((await cache.keys()).map(async (req) => (await cache.match(req)).arrayBuffer()));
+      return Promise.all(bodies.map(async (body) => hex(await crypto.subtle.digest('SHA-256', body))));
+    });
+    for (let i = 0; i < 100 && !(await cachedDigests()).includes(sha256(bytes)); i++) await new Promise((r) => setTimeout(r, 200));
+    assert.ok((await cachedDigests()).includes(sha256(bytes)));
+    assert.equal(seen[0], 'whole');
+    assert.match(seen[1], /^bytes=1048576- \w{3}, \d\d \w{3} \d{4} [\d:]{8} GMT$/);
+    await phone.locator('.row', { hasText: 'sunum.pdf' }).getByText('📱 telefonda', { exact: false }).waitFor();
     await context.close();
   });
 });

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { badgeText, nameParts } from '../../../web/src/core/format.js';
 import { linkified } from '../../../web/src/core/linkify.js';
+import { nameMarkup } from '../../../web/src/core/name_markup.js';
 import { capabilities, sendToHint } from '../../../web/src/pc/capabilities.js';
 import { isLarge, largeFileBytes } from '../../../web/src/phone/save_rules.js';
 
@@ -30,6 +31,13 @@ test('a long name keeps its end and extension whole; short names stay whole', ()
   assert.deepEqual(nameParts('README_uzun_dosya'), { head: 'README_uzun', tail: '_dosya' });
   assert.deepEqual(nameParts('sürüm.1.0_notları_tam'), { head: 'sürüm.1.0_notla', tail: 'rı_tam' });
   assert.equal(Array.from(nameParts('🎉'.repeat(20) + '.png').tail).length, 10);
+});
+
+test('a file of a folder shows its folder before its own name, whole in the tooltip', () => {
+  const markup = String(nameMarkup({ name: 'Tatil (2)/gün 1/IMG_1234.jpg', rel: 'Tatil (2)/gün 1' }));
+  assert.match(markup, /title="Tatil \(2\)\/gün 1\/IMG_1234\.jpg"/);
+  assert.match(markup, /<span class="name-dir">Tatil \(2\)\/gün 1\/<\/span><span\s+class="name-head">IM<\/span><span class="name-tail">G_1234\.jpg</);
+  assert.doesNotMatch(String(nameMarkup({ name: 'IMG_1234.jpg' })), /name-dir/);
 });
 
 test('badges stop at 99+', () => {

@@ -20,6 +20,9 @@ test('file addresses carry the encoded name and dl=1 before the key', () => {
   const item = { id: 'abc123defg', name: 'Fotoğraf 1#?.jpg' };
   assert.equal(fileAddress(item, false, 'KEY'), '/f/abc123defg/Foto%C4%9Fraf%201%23%3F.jpg?k=KEY');
   assert.equal(fileAddress(item, true, 'KEY'), '/f/abc123defg/Foto%C4%9Fraf%201%23%3F.jpg?dl=1&k=KEY');
+  // A file of a folder is saved under its own name, not its path.
+  const inFolder = { id: 'abc123defg', name: 'Tatil (2)/gün 1/IMG_1.jpg', rel: 'Tatil (2)/gün 1' };
+  assert.equal(fileAddress(inFolder, true, 'KEY'), '/f/abc123defg/IMG_1.jpg?dl=1&k=KEY');
 });
 
 test('the pairing address is plain HTTP on the chosen IP with p=1', () => {

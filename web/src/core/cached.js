@@ -1,11 +1,12 @@
 // Which files the service worker keeps, and the background download of small ones so that
 // they open and save without the PC later.
+import { fileKey, filesCache, trimFiles } from '../sw/rules.js';
 import { fileURL } from './api.js';
 import { cached, state } from './page.js';
 import { isVideo } from './format.js';
+import { fetchResuming } from './resuming_fetch.js';
 import { render } from './view.js';
 
-export const filesCache = 'ravo-files';
 const prefetchLimit = 15 * 1024 * 1024;
 const prefetchCount = 30;
 
@@ -42,22 +43,41 @@ export function prefetchCandidates(items, isCached) {
 }
 
 let prefetching = false;
+// A change that came while a pass ran: the files it brought get a pass of their own.
+let changedMeanwhile = false;
+
+// The worker keeps a file read whole on its way through. Range requests pass it by (it keeps
+// no partial reply), so a read that broke and went on with one is kept by the page itself.
+async function keep(item, { blob, resumed }) {
+  if (!resumed) return;
+  const cache = await caches.open(filesCache);
+  const key = fileKey(location.origin, `/f/${item.id}`);
+  const type = blob.type || item.mime || 'application/octet-stream';
+  await cache.put(key, new Response(blob, { headers: { 'Content-Type': type, 'Content-Length': String(blob.size) } }));
+  await trimFiles(cache);
+}
 
 export async function prefetchSmall() {
-  if (prefetching || state.offline || !navigator.serviceWorker?.controller) return;
+  if (prefetching) {
+    changedMeanwhile = true;
+    return;
+  }
+  if (state.offline || !navigator.serviceWorker?.controller) return;
   prefetching = true;
   try {
-    for (const item of prefetchCandidates(state.items, (id) => cached.has(id))) {
-      if (state.offline) break;
-      try {
-        const res = await fetch(fileURL(item));
-        await res.arrayBuffer();
-      } catch {
-        // a file that fails now is tried again after the next change
+    do {
+      changedMeanwhile = false;
+      for (const item of prefetchCandidates(state.items, (id) => cached.has(id))) {
+        if (state.offline) break;
+        try {
+          await keep(item, await fetchResuming(fileURL(item), item.size));
+        } catch {
+          // a file that fails now is tried again after the next change
+        }
       }
-    }
+      await refreshCached();
+    } while (changedMeanwhile && !state.offline);
   } finally {
     prefetching = false;
   }
-  await refreshCached();
 }

@@ -62,3 +62,10 @@ export function nameParts(name) {
   const tailLength = Math.min(chars.length, ext + 6);
   return { head: chars.slice(0, chars.length - tailLength).join(''), tail: chars.slice(-tailLength).join('') };
 }
+
+// A file that came in a folder is named by its path ("Tatil/gün 1/IMG_1.jpg"); saved, shared
+// or dragged out it is the last part.
+export function baseName(item) {
+  const name = item?.name || '';
+  return name.slice(name.lastIndexOf('/') + 1);
+}

@@ -30,6 +30,8 @@ export const page = {
   android: false,
   secure: false,
   wizard: false,
+  // The file chooser can pick a whole folder (Safari before iOS 18.4 has no such input).
+  folderPicker: false,
 };
 
 export const state = {
@@ -63,5 +65,6 @@ export function readFlags() {
     navigator.standalone === true || matchMedia('(display-mode: standalone)').matches;
   page.android = /android/i.test(navigator.userAgent);
   page.secure = window.isSecureContext === true;
+  page.folderPicker = 'webkitdirectory' in HTMLInputElement.prototype;
   page.key = settleKey(page.key);
 }

@@ -1,14 +1,16 @@
-// Large files go up through the resumable upload route: 16 MiB chunks, each a durable
-// checkpoint on the PC, so a dropped Wi-Fi, a restarted program or a reloaded page continues
-// at the server's offset instead of starting over.
+// Large files go up through the resumable upload route in chunks, each a durable checkpoint on
+// the PC, so a dropped Wi-Fi, a restarted program or a reloaded page continues at the server's
+// offset instead of starting over.
 import { Upload } from 'tus-js-client';
 import { retryDelay } from './backoff.js';
+import { afterCut, largestChunk, nextChunkSize } from './chunk_size.js';
 import { fileDigest } from './file_digest.js';
 import { page } from './page.js';
 import { uploadStore } from './tus_store.js';
 
 export const resumableFrom = 8 * 1024 * 1024;
-const chunkSize = 16 * 1024 * 1024;
+// Learnt from each chunk and kept for the next file: the link is usually the same.
+let chunkSize = largestChunk;
 // The poll loop's back-off, long enough to wait out a PC that sleeps for hours.
 const retryDelays = Array.from({ length: 5000 }, (_, i) => retryDelay(i + 1));
 
@@ -40,19 +42,27 @@ function digestingReader(digest, checksums) {
 
 // Result as for the multipart route: { ok, sha256 } or { ok: false, text | cancelled }.
 // `events`: progress(sentBytes), waiting() while the PC cannot be reached, request(abort).
-export async function sendResumable(file, to, events) {
+// `place`: { relpath, drop } for a file of a folder, else null.
+export async function sendResumable(file, to, events, place) {
   const digest = await fileDigest(file);
   const checksums = new Map();
+  const folder = place ?? {};
   return new Promise((resolve) => {
     let upload;
+    let patchStarted = 0;
+    // The client reads options.chunkSize for every PATCH, so a size set here applies to the next.
+    const resize = (size) => {
+      chunkSize = size;
+      upload.options.chunkSize = size;
+    };
     const finish = async (result) => resolve(result.ok ? { ...result, sha256: await digest.hex() } : result);
     upload = new Upload(file, {
       endpoint: '/api/tus/',
       chunkSize,
       retryDelays,
       headers: { 'X-Ravo-Key': page.key },
-      metadata: { filename: file.name, filetype: file.type || 'application/octet-stream', to },
-      fingerprint: async (f) => ['ravo', to, f.name, f.type, f.size, f.lastModified].join('-'),
+      metadata: { filename: file.name, filetype: file.type || 'application/octet-stream', to, ...folder },
+      fingerprint: async (f) => ['ravo', to, folder.relpath ?? f.name, f.type, f.size, f.lastModified].join('-'),
       urlStorage: uploadStore,
       storeFingerprintForResuming: true,
       removeFingerprintOnSuccess: true,
@@ -61,9 +71,12 @@ export async function sendResumable(file, to, events) {
         if (req.getMethod() !== 'PATCH') return;
         const checksum = checksums.get(Number(req.getHeader('Upload-Offset')));
         if (checksum) req.setHeader('Upload-Checksum', checksum);
+        patchStarted = Date.now();
       },
+      onChunkComplete: (bytes) => resize(nextChunkSize(upload.options.chunkSize, bytes, Date.now() - patchStarted)),
       onShouldRetry(err) {
         if (!worthRetrying(err)) return false;
+        if (err.originalRequest?.getMethod() === 'PATCH') resize(afterCut(upload.options.chunkSize));
         events.waiting();
         return true;
       },

@@ -8,9 +8,11 @@ import { retryDelay } from './backoff.js';
 const attempts = 4;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// `onProgress(received, total)`; resolves to a Blob of the whole file.
+// `onProgress(received, total)`, if given. Resolves to { blob } of the whole file, with
+// `resumed` when some of it came through a Range request.
 export async function fetchResuming(url, sizeHint, onProgress) {
   let chunks = [];
+  let resumed = false;
   let received = 0;
   let total = sizeHint || 0;
   let validator = '';
@@ -22,6 +24,7 @@ export async function fetchResuming(url, sizeHint, onProgress) {
     try {
       const res = await fetch(url, { headers });
       if (!res.ok) throw Object.assign(await replyError(res), { final: true });
+      if (received > 0) resumed = true;
       if (received > 0 && res.status !== 206) {
         chunks = [];
         received = 0;
@@ -37,9 +40,9 @@ export async function fetchResuming(url, sizeHint, onProgress) {
         if (done) break;
         chunks.push(value);
         received += value.length;
-        onProgress(received, total);
+        onProgress?.(received, total);
       }
-      if (!total || received >= total) return new Blob(chunks, { type });
+      if (!total || received >= total) return { blob: new Blob(chunks, { type }), resumed };
       throw new Error('kısa yanıt');
     } catch (err) {
       if (err.final) throw err;

@@ -84,7 +84,7 @@ function openSheet(to) {
   };
 }
 
-function sendForm(file, to, events) {
+function sendForm(file, to, events, place) {
   return new Promise((resolve) => {
     const xhr = new XMLHttpRequest();
     events.request(xhr);
@@ -97,15 +97,35 @@ function sendForm(file, to, events) {
     xhr.onerror = () => resolve({ ok: false, network: true });
     xhr.onabort = () => resolve({ ok: false, cancelled: true });
     const form = new FormData();
+    // The PC reads these fields as belonging to the file part that follows them.
+    if (place) {
+      form.append('drop', place.drop);
+      form.append('relpath', place.relpath);
+    }
     form.append('file', file, file.name);
     xhr.send(form);
   });
 }
 
-async function sendOne(file, to, events) {
-  if (file.size >= resumableFrom) return sendResumable(file, to, events);
-  const [result, sha256] = await Promise.all([sendForm(file, to, events), sha256Hex(file).catch(() => '')]);
+async function sendOne(file, to, events, place) {
+  if (file.size >= resumableFrom) return sendResumable(file, to, events, place);
+  const [result, sha256] = await Promise.all([sendForm(file, to, events, place), sha256Hex(file).catch(() => '')]);
   return { ...result, sha256 };
+}
+
+// What goes up: each file with its path inside a chosen or dropped folder ("Tatil/gün 1/a.jpg",
+// '' for a file on its own). A File from a folder picker carries its path itself.
+function partsOf(list) {
+  return [...(list || [])]
+    .filter(Boolean)
+    .map((p) => (p instanceof Blob ? { file: p, relpath: p.webkitRelativePath || '' } : p))
+    .map(({ file, relpath }) => ({ file, relpath: relpath.includes('/') ? relpath : '' }));
+}
+
+// One token per drop or pick: the PC keeps all its files in one top folder, made unique once,
+// so a second drop of the same folder never mixes with the first.
+function dropToken() {
+  return [...crypto.getRandomValues(new Uint8Array(12))].map((b) => b.toString(16).padStart(2, '0')).join('');
 }
 
 function failureText(result) {
@@ -114,14 +134,16 @@ function failureText(result) {
     : `Gönderilemedi: ${result.text}`;
 }
 
-export async function uploadFiles(fileList, to) {
+// `list`: Files, or { file, relpath } of a dropped folder.
+export async function uploadFiles(list, to) {
   if (!page.isPC && state.offline) {
     toast("PC'ye bağlı değilsiniz. Aynı ağa bağlanınca gönderebilirsiniz.", 4000);
     return;
   }
-  const files = [...(fileList || [])].filter(Boolean);
-  if (files.length === 0) return;
-  const total = files.reduce((sum, f) => sum + f.size, 0);
+  const parts = partsOf(list);
+  if (parts.length === 0) return;
+  const drop = parts.some((p) => p.relpath) ? dropToken() : '';
+  const total = parts.reduce((sum, p) => sum + p.file.size, 0);
   const sheet = openSheet(to);
   const releaseAwake = holdAwake();
   let current = null;
@@ -137,15 +159,17 @@ export async function uploadFiles(fileList, to) {
     refresh();
   };
   let done = 0;
-  for (let i = 0; i < files.length; i++) {
-    const file = files[i];
-    const show = (sent) => sheet.show(i, files.length, file.name, progressShare(done, sent, total), done + sent, total);
+  for (let i = 0; i < parts.length; i++) {
+    const { file, relpath } = parts[i];
+    const place = relpath ? { relpath, drop } : null;
+    const show = (sent) =>
+      sheet.show(i, parts.length, relpath || file.name, progressShare(done, sent, total), done + sent, total);
     const events = { progress: show, waiting: () => sheet.waiting(), request: (r) => (current = r) };
     let result;
     for (;;) {
       show(0);
       const known = new Set(state.items.map((it) => it.id));
-      result = cancelled ? { cancelled: true } : await sendOne(file, to, events);
+      result = cancelled ? { cancelled: true } : await sendOne(file, to, events, place);
       current = null;
       if (result.ok) {
         if (result.sha256) {
@@ -162,5 +186,5 @@ export async function uploadFiles(fileList, to) {
     }
     done += file.size;
   }
-  end(files.length === 1 ? '✓ Gönderildi' : `✓ ${files.length} dosya gönderildi`);
+  end(parts.length === 1 ? '✓ Gönderildi' : `✓ ${parts.length} dosya gönderildi`);
 }

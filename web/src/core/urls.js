@@ -1,11 +1,12 @@
 // Addresses the page builds. Pure functions of their arguments.
+import { baseName } from './format.js';
 
 export function withKey(url, key) {
   return url + (url.includes('?') ? '&' : '?') + 'k=' + encodeURIComponent(key);
 }
 
 export function fileAddress(item, download, key) {
-  const path = '/f/' + item.id + '/' + encodeURIComponent(item.name || '');
+  const path = '/f/' + item.id + '/' + encodeURIComponent(baseName(item));
   return withKey(download ? path + '?dl=1' : path, key);
 }
 

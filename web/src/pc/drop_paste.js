@@ -1,6 +1,8 @@
-// Files and text dropped or pasted anywhere on the PC view go to the phone.
+// Files, folders and text dropped or pasted anywhere on the PC view go to the phone.
+import { droppedFiles } from '../core/dropped_files.js';
 import { state } from '../core/page.js';
 import { sendText } from '../core/send_text.js';
+import { toast } from '../core/toast.js';
 import { uploadFiles } from '../core/upload.js';
 import { downloadURLData } from './pc_items.js';
 import { pcView } from './pc_state.js';
@@ -58,9 +60,11 @@ export function installDropAndPaste() {
     event.preventDefault();
     depth = 0;
     highlight(false);
-    const files = filesOf(event.dataTransfer?.files);
-    if (files.length) {
-      uploadFiles(files, 'phone');
+    if ([...(event.dataTransfer?.types || [])].includes('Files')) {
+      droppedFiles(event.dataTransfer).then(
+        (parts) => (parts.length ? uploadFiles(parts, 'phone') : toast('Bırakılan klasörde dosya yok')),
+        () => toast('Bırakılan klasör okunamadı'),
+      );
       return;
     }
     const text = event.dataTransfer?.getData('text/plain');

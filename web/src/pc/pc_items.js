@@ -1,6 +1,6 @@
 // One row per history item in the PC view. File rows can be dragged out to the desktop.
 import { fileURL } from '../core/api.js';
-import { extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
+import { baseName, extLabel, fmtSize, fmtTime, isImage, isVideo } from '../core/format.js';
 import { html } from '../core/html.js';
 import { filmIcon, gripIcon, textIcon } from '../core/icons.js';
 import { linkified } from '../core/linkify.js';
@@ -46,7 +46,7 @@ function fileRow(item) {
       <span class="grip" title="Sürükleyip masaüstüne/klasöre bırakabilirsiniz" aria-hidden="true">${gripIcon}</span>
       <button class="thumb" data-act="pcThumb" data-id="${item.id}" aria-label="Aç: ${item.name}">${thumb(item)}</button>
       <div class="meta">
-        ${nameMarkup(item.name)}
+        ${nameMarkup(item)}
         <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${status}${digestNote(item)}</div>
       </div>
       <div class="row-actions">
@@ -64,5 +64,5 @@ export function pcRow(item) {
 
 // The drag data Chromium turns into a real file when dropped on the desktop or in a folder.
 export function downloadURLData(item, origin) {
-  return `${item.mime || 'application/octet-stream'}:${item.name}:${origin}${fileURL(item, true)}`;
+  return `${item.mime || 'application/octet-stream'}:${baseName(item)}:${origin}${fileURL(item, true)}`;
 }

@@ -60,7 +60,7 @@ function fileRow(item) {
     <div class="row ${isFresh(item) ? 'fresh' : ''}" data-key="${item.id}">
       <button class="thumb" data-act="preview" data-id="${item.id}" aria-label="Önizle: ${item.name}">${thumb(item)}</button>
       <div class="meta">
-        ${nameMarkup(item.name)}
+        ${nameMarkup(item)}
         <div class="sub">${fmtSize(item.size || 0)} · ${fmtTime(item.time)}${saved ? ' · ✓ kaydedildi' : ''}${
           cached.has(item.id) ? ' · 📱 telefonda' : ''}${checkedNote(item)}</div>
       </div>

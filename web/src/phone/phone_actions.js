@@ -54,6 +54,7 @@ export function installPhoneActions() {
     window.scrollTo(0, 0);
   });
   onAction('pickFiles', () => document.getElementById('phoneFiles')?.click());
+  onAction('pickFolder', () => document.getElementById('phoneFolder')?.click());
   onChange('phoneFilesChosen', async (input) => {
     const files = [...input.files];
     input.value = '';

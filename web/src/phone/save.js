@@ -2,7 +2,7 @@
 // a plain download; iOS needs the share sheet, which must open within a user's tap.
 import { fileURL, replyError } from '../core/api.js';
 import { refreshCached } from '../core/cached.js';
-import { fmtSize, isImage } from '../core/format.js';
+import { baseName, fmtSize, isImage } from '../core/format.js';
 import { openLightbox } from '../core/lightbox.js';
 import { createRate, speedParts } from '../core/rate.js';
 import { fetchResuming } from '../core/resuming_fetch.js';
@@ -21,13 +21,13 @@ export async function getBlob(item, onProgress) {
   if (blobs.has(item.id)) return blobs.get(item.id);
   let body;
   if (onProgress && typeof ReadableStream === 'function') {
-    body = await fetchResuming(fileURL(item), item.size, onProgress);
+    ({ blob: body } = await fetchResuming(fileURL(item), item.size, onProgress));
   } else {
     const res = await fetch(fileURL(item));
     if (!res.ok) throw await replyError(res);
     body = await res.blob();
   }
-  const file = new File([body], item.name, { type: item.mime || body.type || 'application/octet-stream' });
+  const file = new File([body], baseName(item), { type: item.mime || body.type || 'application/octet-stream' });
   blobs.set(item.id, file);
   return file;
 }
@@ -82,14 +82,14 @@ async function androidDownload(item) {
       const res = await fetch(fileURL(item));
       if (!res.ok) throw new Error(String(res.status));
       const url = URL.createObjectURL(await res.blob());
-      clickDownload(url, item.name);
+      clickDownload(url, baseName(item));
       setTimeout(() => URL.revokeObjectURL(url), 60000);
     } catch {
       toast('Dosya telefonda bulunamadı.');
       return;
     }
   } else {
-    clickDownload(fileURL(item, true), item.name);
+    clickDownload(fileURL(item, true), baseName(item));
   }
   markSeen([item.id]);
   render();
@@ -98,7 +98,7 @@ async function androidDownload(item) {
 // A download navigation to the attachment address: the browser streams it to its download
 // folder and shows the progress itself.
 export function downloadLarge(item) {
-  clickDownload(fileURL(item, true), item.name);
+  clickDownload(fileURL(item, true), baseName(item));
   markSeen([item.id]);
   render();
 }

@@ -56,6 +56,10 @@ export function transferTab() {
       <span><b>Fotoğraf, video, dosya gönder</b><small>Galeri, kamera veya Dosyalar'dan seçin</small></span>
     </button>
     <input type="file" id="phoneFiles" multiple hidden data-change="phoneFilesChosen">
+    ${page.folderPicker
+      ? html`<button class="btn wide" data-act="pickFolder">📁 Klasör gönder</button>
+        <input type="file" id="phoneFolder" webkitdirectory hidden data-change="phoneFilesChosen">`
+      : ''}
     ${sendCard()}
     ${pcClipCard()}
     <div class="list-head">

@@ -31,6 +31,11 @@ export function keysToTrim(keys) {
   return keys.length > mostFiles ? keys.slice(0, keys.length - mostFiles) : [];
 }
 
+// The cache lists its keys oldest first.
+export async function trimFiles(cache) {
+  await Promise.all(keysToTrim(await cache.keys()).map((req) => cache.delete(req)));
+}
+
 export const offlinePage = `<!doctype html>
 <html lang="tr"><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
