@@ -251,6 +251,7 @@ describe('usability', { skip: skip || false }, () => {
     const phone = await (await phoneContext(browser, 'Pixel 7')).newPage();
     await phone.goto(ravo.phoneURL());
     const text = phone.locator('.row .text', { hasText: 'Bakın:' });
+    await text.waitFor();
     const links = await text.locator('a').evaluateAll((list) =>
       list.map((a) => ({ href: a.getAttribute('href'), target: a.target, rel: a.rel, text: a.textContent })));
     assert.deepEqual(links, [
