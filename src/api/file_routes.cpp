@@ -1,4 +1,6 @@
 // "/f/<id>[/name]": the file of a history item, for viewing in place or for download.
+#include <boost/asio/this_coro.hpp>
+
 #include "api/content_disposition.hpp"
 #include "api/handlers.hpp"
 #include "api/served_digest.hpp"
@@ -51,10 +53,13 @@ Task<void> handleFile(Context& ctx, Exchange& ex) {
     co_await http::serveFile(ex, file, status, type);
     co_return;
   }
-  ServedDigest digest;
+  ServedDigest digest(status.size);
   ex.observeFileBody(&digest);
   co_await http::serveFile(ex, file, status, type);
   ex.observeFileBody(nullptr);
+  // A client that closes the connection as soon as it has the last byte cancels this handler;
+  // the digest of a file served whole is still taken.
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
   co_await recordServedDigest(ctx, *item, status, file, ex, digest);
 }
 

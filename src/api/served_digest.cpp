@@ -32,7 +32,7 @@ Task<void> ServedDigest::sentRange(const ReadOnlyFile& file, std::uint64_t offse
   }
   next_ += length;
   unhashed_ += length;
-  if (unhashed_ >= kReadBackBatch) co_await hashSentRange(file);
+  if (unhashed_ >= kReadBackBatch && next_ < size_) co_await hashSentRange(file);
 }
 
 Task<void> ServedDigest::hashSentRange(const ReadOnlyFile& file) {
@@ -54,9 +54,9 @@ Task<void> ServedDigest::hashSentRange(const ReadOnlyFile& file) {
   if (!read) broken_ = true;
 }
 
-Task<std::string> ServedDigest::whole(const ReadOnlyFile& file, std::uint64_t size) {
+Task<std::string> ServedDigest::whole(const ReadOnlyFile& file) {
   if (!broken_ && unhashed_ > 0) co_await hashSentRange(file);
-  co_return broken_ || next_ != size ? std::string() : digest_.hex();
+  co_return broken_ || next_ != size_ ? std::string() : digest_.hex();
 }
 
 bool wantsServedDigest(Context& ctx, const Item& item, const FileStatus& status) {
@@ -73,8 +73,8 @@ bool wantsServedDigest(Context& ctx, const Item& item, const FileStatus& status)
 Task<void> recordServedDigest(Context& ctx, const Item& item, const FileStatus& served,
                               const ReadOnlyFile& file, const Exchange& ex, ServedDigest& digest) {
   const int code = ex.status();
-  if (ex.request().method != "GET" || (code != 200 && code != 206) || ex.cancelled()) co_return;
-  const std::string sha256 = co_await digest.whole(file, served.size);
+  if (ex.request().method != "GET" || (code != 200 && code != 206)) co_return;
+  const std::string sha256 = co_await digest.whole(file);
   if (sha256.empty()) co_return;
   // The bytes served belong to the file only if it did not change meanwhile; a file put in its
   // place under the same name counts as changed too.
