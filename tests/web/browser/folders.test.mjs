@@ -111,7 +111,7 @@ describe('folders', { skip: skip || false }, () => {
     const messages = await watchMessages(phone);
     await phone.goto(ravo.phoneURL());
     await phone.getByText('PC bağlı').waitFor();
-    await phone.getByRole('button', { name: '📁 Klasör gönder' }).waitFor();
+    await phone.getByRole('button', { name: 'Klasör gönder' }).waitFor();
     const before = (await ravo.state()).items.length;
     await phone.locator('#phoneFolder').setInputFiles(join(files, 'Tatil'));
     await waitForToast(phone, '✓ 3 dosya gönderildi', 30000);

@@ -1,7 +1,7 @@
 // The "Aktarım" tab: send files and text, take the PC clipboard, list what the PC offers.
 import { badgeText, fmtTime } from '../core/format.js';
 import { html } from '../core/html.js';
-import { uploadIcon } from '../core/icons.js';
+import { folderIcon, uploadIcon } from '../core/icons.js';
 import { page, state } from '../core/page.js';
 import { phoneRow } from './item_rows.js';
 import { isFresh, pendingFiles, phoneView } from './phone_state.js';
@@ -57,7 +57,7 @@ export function transferTab() {
     </button>
     <input type="file" id="phoneFiles" multiple hidden data-change="phoneFilesChosen">
     ${page.folderPicker
-      ? html`<button class="btn wide" data-act="pickFolder">📁 Klasör gönder</button>
+      ? html`<button class="btn wide" data-act="pickFolder">${folderIcon}Klasör gönder</button>
         <input type="file" id="phoneFolder" webkitdirectory hidden data-change="phoneFilesChosen">`
       : ''}
     ${sendCard()}
