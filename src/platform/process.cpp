@@ -39,6 +39,7 @@ BOOL WINAPI onConsoleEvent(DWORD) {
   endAsked.notify_all();
   return TRUE;
 }
+}  // namespace
 
 std::wstring quoteArgument(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
@@ -56,7 +57,6 @@ std::wstring quoteArgument(const std::wstring& arg) {
   out.append(backslashes * 2, L'\\');
   return out + L"\"";
 }
-}  // namespace
 
 void restrictLibrarySearch() {
   ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);

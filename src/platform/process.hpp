@@ -16,6 +16,13 @@ void restrictLibrarySearch();
 // narrow argv is in the ANSI code page).
 std::vector<std::string> programArguments(int argc, char** argv);
 
+#ifdef _WIN32
+// `arg` as one argument of a Windows command line, as CommandLineToArgvW and the C runtime split
+// it: quoted when it is empty or holds a blank or a quote, with the backslashes before a quote
+// doubled.
+std::wstring quoteArgument(const std::wstring& arg);
+#endif
+
 // Starts `program` with `args`, detached from this process (own session, no waiting, the
 // descriptor limit this process started with); false when it could not be started.
 bool startDetached(const std::filesystem::path& program, const std::vector<std::string>& args);

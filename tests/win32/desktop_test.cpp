@@ -10,31 +10,19 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <random>
+#include <sstream>
 #include <thread>
 
 #include "desktop/win32/setup_text.hpp"
 #include "desktop/win32/shell.hpp"
 #include "platform/utf8_path.hpp"
 #include "platform/wide_text.hpp"
+#include "support/temp_folder.hpp"
 
 namespace ravo::win {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::filesystem::path freshFolder() {
-  const auto folder =
-      std::filesystem::temp_directory_path() /
-      pathFromUtf8("ravo-win32-" + std::to_string(std::random_device{}()) + "-Ağaç Üzüm");
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
-std::string readAll(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void setEnv(const wchar_t* name, const std::filesystem::path& value) {
   ::SetEnvironmentVariableW(name, value.c_str());
@@ -42,7 +30,8 @@ void setEnv(const wchar_t* name, const std::filesystem::path& value) {
 }
 
 struct DesktopFixture : testing::Test {
-  std::filesystem::path root = freshFolder();
+  test::TempFolder temp{"-Ağaç Üzüm"};
+  std::filesystem::path root = temp.path();
   std::filesystem::path standInLog = root / "stand-in.log";
   std::filesystem::path exe = root / "Programlar" / "ravo.exe";
   ConfigStore config{root / "data", root / "İndirilenler"};
@@ -53,14 +42,10 @@ struct DesktopFixture : testing::Test {
     setEnv(L"RAVO_STAND_IN_STATUS", L"0");
     setEnv(L"APPDATA", root / "roaming");
   }
-  ~DesktopFixture() override {
-    desktop.setAutostart(false);
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  }
+  ~DesktopFixture() override { desktop.setAutostart(false); }
   std::vector<std::string> standInCalls() {
     std::vector<std::string> lines;
-    std::istringstream in(readAll(standInLog));
+    std::istringstream in(test::readText(standInLog));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }

@@ -4,25 +4,7 @@
 
 #include <string>
 
-namespace {
-
-std::wstring quoted(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
-}  // namespace
+#include "platform/process.hpp"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
@@ -30,8 +12,8 @@ int wmain(int argc, wchar_t** argv) {
   const auto equals = setting.find(L'=');
   if (equals == std::wstring::npos) return 2;
   ::SetEnvironmentVariableW(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1);
-  std::wstring line = quoted(argv[2]);
-  for (int i = 3; i < argc; ++i) line += L" " + quoted(argv[i]);
+  std::wstring line = ravo::quoteArgument(argv[2]);
+  for (int i = 3; i < argc; ++i) line += L" " + ravo::quoteArgument(argv[i]);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
