@@ -24,8 +24,10 @@ set(OPENSSL_USE_STATIC_LIBS TRUE)
 set(ENV{PKG_CONFIG_LIBDIR} ${RAVO_WINDOWS_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
+# BOOST_SYSTEM_USE_UTF8: Boost's system error texts (in Asio's exceptions too) in UTF-8, not in
+# the ANSI code page.
 add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX
-  WIN32_LEAN_AND_MEAN NGHTTP2_STATICLIB)
+  WIN32_LEAN_AND_MEAN NGHTTP2_STATICLIB BOOST_SYSTEM_USE_UTF8)
 add_link_options(-static)
 
 # mswsock.dll is no known DLL, so the loader would look for it beside the exe first. Asio's two

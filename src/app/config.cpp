@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/durable_file.hpp"
+#include "platform/error_text.hpp"
 #include "platform/utf8_path.hpp"
 #include "util/json.hpp"
 #include "util/log.hpp"
@@ -103,12 +104,12 @@ void ConfigStore::load() {
       const auto kept =
           keepAside(configPath(), KeepAside::move, std::time(nullptr), kKeptBadFiles, ec);
       logLine("config.json is not readable JSON; " +
-              (ec ? "it could not be kept aside: " + ec.message()
+              (ec ? "it could not be kept aside: " + errorText(ec)
                   : "it is kept as " + utf8FromPath(kept.filename())) +
               ". The defaults hold with a new access key: phones must pair again");
     }
   } else if (file.state == WholeFile::State::unreadable) {
-    logLine("config.json cannot be read (" + file.error.message() +
+    logLine("config.json cannot be read (" + errorText(file.error) +
             "): the defaults hold and the file is not written in this run");
     std::lock_guard saving(saveMutex_);
     mayWrite_ = false;
@@ -137,7 +138,7 @@ bool ConfigStore::save() {
   if (!mayWrite_) return false;
   const std::string bytes = encodeConfig(get());
   const std::error_code ec = replaceFileDurably(configPath(), bytes, std::filesystem::perms(0600));
-  if (ec && !saveFailing_) logLine("config.json could not be written: " + ec.message());
+  if (ec && !saveFailing_) logLine("config.json could not be written: " + errorText(ec));
   saveFailing_ = static_cast<bool>(ec);
   return !ec;
 }

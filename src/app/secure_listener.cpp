@@ -5,6 +5,7 @@
 #include "api/routes.hpp"
 #include "http/spawn_failure.hpp"
 #include "http/tls_server.hpp"
+#include "platform/error_text.hpp"
 #include "tls/certificate_authority.hpp"
 #include "tls/leaf_source.hpp"
 #include "util/log.hpp"
@@ -23,7 +24,7 @@ void startSecureListener(boost::asio::io_context& io, api::Context& ctx,
   const Config config = ctx.config.get();
   auto listener = http::openListener(io, static_cast<std::uint16_t>(config.Port + 1));
   if (!listener) {
-    logLine("https: " + listener.error().message());
+    logLine("https: " + errorText(listener.error()));
     return;
   }
   auto leaves =

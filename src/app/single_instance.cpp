@@ -7,6 +7,7 @@
 
 #include "http/loopback_client.hpp"
 #include "platform/durable_file.hpp"
+#include "platform/error_text.hpp"
 #include "platform/utf8_path.hpp"
 #include "util/digest.hpp"
 #include "util/json.hpp"
@@ -35,7 +36,7 @@ std::string writeInstanceSecret(const std::filesystem::path& dataDir) {
   using std::filesystem::perms;
   if (auto ec = replaceFileDurably(dataDir / kSecretFile, secret,
                                    perms::owner_read | perms::owner_write)) {
-    logLine("instance secret: " + ec.message());
+    logLine("instance secret: " + errorText(ec));
     return {};
   }
   return secret;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "http/media_type.hpp"
+#include "platform/error_text.hpp"
 #include "util/text.hpp"
 
 namespace ravo::http {
@@ -77,7 +78,7 @@ asio::awaitable<bool> MultipartReader::fill() {
   BodyRead r = co_await ex_.readBody(std::span(buffer_.data() + end_, buffer_.size() - end_));
   if (r.error) {
     bodyEnded_ = true;
-    readError_ = "multipart: " + r.error.message();
+    readError_ = "multipart: " + errorText(r.error);
     co_return false;
   }
   if (r.size == 0) {

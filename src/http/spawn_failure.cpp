@@ -2,6 +2,7 @@
 
 #include <boost/asio/error.hpp>
 
+#include "platform/error_text.hpp"
 #include "util/log.hpp"
 
 namespace ravo::http {
@@ -24,7 +25,7 @@ void LogFailure::operator()(std::exception_ptr failure, boost::system::error_cod
   if (failure) {
     (*this)(failure);
   } else if (ended && ended != boost::asio::error::operation_aborted) {
-    logLine(std::string(what) + ": " + ended.message());
+    logLine(std::string(what) + ": " + errorText(ended));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
 #include "http/spawn_failure.hpp"
+#include "platform/error_text.hpp"
 #include "util/log.hpp"
 
 namespace ravo::http {
@@ -78,7 +79,7 @@ asio::awaitable<bool> handshake(TlsStream& stream, Clock::time_point deadline,
   if (const auto [ec] = std::get<0>(result); ec) {
     // The reason names the alert or the fault ("tlsv1 alert unknown ca" from a phone that does
     // not trust the authority yet); nothing of the keys.
-    logLine("https: TLS handshake with " + peer + " failed: " + ec.message());
+    logLine("https: TLS handshake with " + peer + " failed: " + errorText(ec));
     co_return false;
   }
   co_return true;

@@ -11,6 +11,7 @@
 #include <exception>
 #include <vector>
 
+#include "platform/error_text.hpp"
 #include "platform/interfaces_udp.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -136,7 +137,7 @@ asio::awaitable<void> runMDNS(std::string host, MdnsOptions options) {
       if (entry.idx <= 0 || !entry.multicast) continue;
       auto socket = std::make_shared<MdnsSocket>(ex, MulticastPacer(options.multicastInterval));
       if (auto ec = openSocket(socket->socket, entry)) {
-        logLine("mdns " + entry.Name + ": " + ec.message());
+        logLine("mdns " + entry.Name + ": " + errorText(ec));
         continue;
       }
       setMulticastIF(socket->socket, entry.ip);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/durable_file.hpp"
+#include "platform/error_text.hpp"
 #include "platform/file.hpp"
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
@@ -125,7 +126,7 @@ void HistoryStore::loadItems() {
   const WholeFile file = readWholeFile(itemsPath(), kLockedPatience);
   if (file.state == WholeFile::State::missing) return;
   if (file.state == WholeFile::State::unreadable) {
-    logLine("items.json cannot be read (" + file.error.message() +
+    logLine("items.json cannot be read (" + errorText(file.error) +
             "): the history starts empty and the file is not written in this run");
     std::lock_guard writing(persistMutex_);
     mayWrite_ = false;
@@ -138,7 +139,7 @@ void HistoryStore::loadItems() {
     std::error_code ec;
     const auto kept = keepAside(itemsPath(), decoded.items ? KeepAside::copy : KeepAside::move,
                                 std::time(nullptr), kKeptBadFiles, ec);
-    const std::string where = ec ? "could not be kept aside: " + ec.message()
+    const std::string where = ec ? "could not be kept aside: " + errorText(ec)
                                  : "is kept as " + utf8FromPath(kept.filename());
     logLine(decoded.items
                 ? "items.json held text that is not UTF-8 and was repaired; the original " + where
@@ -310,7 +311,7 @@ void HistoryStore::persist() {
   // A failed write keeps the previous file; the next change writes again.
   const std::error_code ec =
       replaceFileDurably(itemsPath(), encodeJson(stored), std::filesystem::perms(0600));
-  if (ec && !writeFailing_) logLine("items.json could not be written: " + ec.message());
+  if (ec && !writeFailing_) logLine("items.json could not be written: " + errorText(ec));
   writeFailing_ = static_cast<bool>(ec);
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/durable_file.hpp"
+#include "platform/error_text.hpp"
 #include "tls/pem_codec.hpp"
 #include "tls/x509_fields.hpp"
 #include "util/log.hpp"
@@ -123,12 +124,12 @@ void writeFiles(const std::filesystem::path& dataDir, const CertificateAuthority
   const std::error_code keyError = replaceFileDurably(dataDir / "ca-key.pem", *keyPem, kKeyMode);
   wipe(*keyPem);
   if (keyError) {
-    logLine("ca: ca-key.pem: " + keyError.message());
+    logLine("ca: ca-key.pem: " + errorText(keyError));
     return;
   }
   if (std::error_code ec =
           replaceFileDurably(dataDir / "ca.pem", authority.pem(), kCertificateMode))
-    logLine("ca: ca.pem: " + ec.message());
+    logLine("ca: ca.pem: " + errorText(ec));
 }
 
 }  // namespace
