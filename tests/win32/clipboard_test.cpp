@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include "desktop/win32/clipboard_blocks.hpp"
 
@@ -76,6 +79,61 @@ TEST(Win32Clipboard, PasswordManagerContentIsNotRead) {
   putFormats({{CF_UNICODETEXT, secret},
               {named(L"CanIncludeInClipboardHistory"), std::string("\x01\0\0\0", 4)}});
   EXPECT_EQ(clipboard.readText(), "hunter2");
+}
+
+// Another program holds the clipboard open for a window of its own (here another thread, which
+// Windows treats the same): the bridge's retries get through when it lets go within about half a
+// second, and the caller hears "pano meşgul" when it does not.
+class ClipboardHolder {
+ public:
+  ClipboardHolder() {
+    std::promise<bool> opened;
+    auto openedResult = opened.get_future();
+    thread_ = std::thread([this, opened = std::move(opened)]() mutable {
+      HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      nullptr, nullptr);
+      const bool ok = window && ::OpenClipboard(window);
+      opened.set_value(ok);
+      release_.get_future().wait();
+      if (ok) ::CloseClipboard();
+      if (window) ::DestroyWindow(window);
+    });
+    holding = openedResult.get();
+  }
+  ~ClipboardHolder() { letGo(); }
+  void letGo() {
+    if (!thread_.joinable()) return;
+    release_.set_value();
+    thread_.join();
+  }
+  bool holding = false;
+
+ private:
+  std::promise<void> release_;
+  std::thread thread_;
+};
+
+TEST(Win32Clipboard, ABusyClipboardIsWaitedForAndThenReportedBusy) {
+  Clipboard clipboard;
+  {
+    ClipboardHolder holder;
+    ASSERT_TRUE(holder.holding);
+    std::thread letGoSoon([&holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      holder.letGo();
+    });
+    EXPECT_EQ(clipboard.setText("sonra ş"), "");
+    letGoSoon.join();
+  }
+  EXPECT_EQ(clipboard.readText(), "sonra ş");
+
+  ClipboardHolder holder;
+  ASSERT_TRUE(holder.holding);
+  EXPECT_EQ(clipboard.setText("olmaz"), "pano meşgul");
+  EXPECT_EQ(clipboard.setFiles({"C:\\x\\a.txt"}), "pano meşgul");
+  EXPECT_EQ(clipboard.readText(), std::nullopt);
+  holder.letGo();
+  EXPECT_EQ(clipboard.readText(), "sonra ş");
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # ping, takes an upload and a text, serves HTTPS with HTTP/2; a second ravo.exe hands over two
 # paths with Turkish letters; the history survives the end of the session; a second start
 # opens the first instance's PC view (through a stand-in browser that records its arguments).
-#   program_smoke.sh RAVO_EXE STAND_IN_EXE END_SESSION_EXE RUN_WITH_ENV_EXE
+# A second run ends through "Çıkış" in the tray menu, which writes the history as well.
+#   program_smoke.sh RAVO_EXE STAND_IN_EXE END_SESSION_EXE RUN_WITH_ENV_EXE TRAY_EXIT_EXE
 set -eu${RAVO_TRACE:+x}
 if [ -z "${RAVO_IN_NETNS:-}" ]; then
   RAVO_IN_NETNS=1 exec unshare -n xvfb-run -a sh "$0" "$@"
@@ -13,6 +14,7 @@ exe=$1
 stand_in=$2
 end_session=$3
 run_with_env=$4
+tray_exit=$5
 ip link set lo up
 
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/ravo-wine.XXXXXX")
@@ -40,6 +42,8 @@ mkdir -p "$drive_c/Ravo"
 cp "$exe" "$drive_c/Ravo/ravo.exe"
 cp "$stand_in" "$drive_c/stand-in.exe"
 cp "$run_with_env" "$drive_c/run-with-env.exe"
+cp "$end_session" "$drive_c/end-session.exe"
+cp "$tray_exit" "$drive_c/tray-exit.exe"
 roaming='C:\users\Ağaç Üzüm Şişe\AppData\Roaming'
 data="$drive_c/users/Ağaç Üzüm Şişe/AppData/Roaming/Ravo"
 save="$drive_c/users/Ağaç Üzüm Şişe/Kayıtlar"
@@ -103,11 +107,32 @@ grep -q -- '--app="http://127.0.0.1:8775/?pc=1&o=[a-z0-9]*" --window-size=1180,8
   "$drive_c/stand-in.log" || fail "the PC view was not opened: $(cat "$drive_c/stand-in.log" 2>&1)"
 
 # The end of the session: the history is written before the process goes.
-cp "$end_session" "$drive_c/end-session.exe"
 $wine "C:\\end-session.exe" RavoTray
 for _ in $(seq 1 20); do
   curl -s -m 1 "$url/api/ping" >/dev/null 2>&1 || break
   sleep 0.5
 done
 grep -q "Çiçek ş.txt" "$data/items.json" || fail "the history was not written: $(cat "$data/items.json")"
+wait
+
+# A second run ends through "Çıkış" in the tray menu.
+ravo --tray &
+ravo_pid=$!
+for _ in $(seq 1 60); do
+  curl -s -m 1 "$url/api/ping" >/dev/null 2>&1 && break
+  sleep 0.5
+done
+# "Çıkış" in the tray menu: the history is written and the process ends with status 0.
+curl -s -f -H 'Content-Type: application/json' -d '{"text":"çıkmadan önce","to":"phone"}' \
+  "$url/api/text?$key" >/dev/null || fail "text before the exit"
+$wine "C:\\tray-exit.exe" RavoTray || fail "the tray menu could not be used ($?)"
+for _ in $(seq 1 20); do
+  curl -s -m 1 "$url/api/ping" >/dev/null 2>&1 || break
+  sleep 0.5
+done
+! curl -s -m 1 "$url/api/ping" >/dev/null 2>&1 || fail "Exit in the tray menu did not end the program"
+status=0
+wait "$ravo_pid" || status=$?
+[ "$status" = 0 ] || fail "Exit in the tray menu ended the program with status $status"
+grep -q "çıkmadan önce" "$data/items.json" || fail "Exit did not write the history: $(cat "$data/items.json")"
 echo "the Windows program passed"
