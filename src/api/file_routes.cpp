@@ -8,6 +8,7 @@
 #include "http/reply.hpp"
 #include "http/url.hpp"
 #include "platform/error_text.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace ravo::api {
 
@@ -28,7 +29,7 @@ Task<void> handleFile(Context& ctx, Exchange& ex) {
   }
   ReadOnlyFile file;
   FileStatus status;
-  bool opened = !file.open(item->Path);
+  bool opened = !file.open(pathFromUtf8(item->Path));
   std::error_code statusError;
   if (opened) statusError = file.status(status);
   if (!opened || (!statusError && status.isDirectory)) {

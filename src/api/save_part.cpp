@@ -8,6 +8,7 @@
 #include "api/off_thread.hpp"
 #include "http/media_type.hpp"
 #include "http/type_table.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file_marks.hpp"
 #include "platform/local_time.hpp"
@@ -90,8 +91,7 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
                          std::string_view rel) {
   const std::string name = incomingName(declaredName, ctype);
   const std::filesystem::path folder = dirFor(pathFromUtf8(ctx.config.get().SaveDir), to);
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);  // a failure shows in the creation below
+  createFolders(folder);  // a failure shows in the creation below
 
   const std::string shown = shownPath(folder, rel, safeFileName(name));
   PartFile part;

@@ -9,7 +9,7 @@
 #include "api/off_thread.hpp"
 #include "http/reply.hpp"
 #include "http/type_table.hpp"
-#include "platform/file_marks.hpp"
+#include "platform/file_entry.hpp"
 #include "platform/utf8_path.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
@@ -19,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t kPathsLimit = 1024 * 1024;
-
-// The size a link reports of itself (the length of its target), as the walk does not follow it.
-std::int64_t ownSize(const fs::path& path, const fs::file_status& status) {
-  std::error_code ec;
-  if (fs::is_symlink(status)) {
-    const fs::path target = fs::read_symlink(path, ec);
-    return ec ? 0 : static_cast<std::int64_t>(target.native().size());
-  }
-  const auto size = fs::file_size(path, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size);
-}
 
 void addRef(Context& ctx, const std::string& path, std::int64_t size) {
   auto item = std::make_shared<Item>();
@@ -45,25 +34,23 @@ void addRef(Context& ctx, const std::string& path, std::int64_t size) {
   ctx.store.addItem(item);
 }
 
-// Depth first, the entries of each folder in byte order of their names; links are not followed.
-// A folder that cannot be read and an entry that cannot be asked about are passed over.
+// Depth first, the entries of each folder in byte order of their names; links (on Windows also
+// junctions) are offered as entries of their own, not followed. A folder that cannot be read
+// and an entry that cannot be asked about are passed over.
 int addFolder(Context& ctx, const fs::path& folder) {
   std::error_code ec;
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    entries.push_back(it->path());
-  }
+  std::vector<fs::path> entries = folderEntries(folder, ec);
   std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
     return a.filename().native() < b.filename().native();
   });
   int count = 0;
   for (const fs::path& entry : entries) {
-    const fs::file_status status = fs::symlink_status(entry, ec);
-    if (ec) continue;
-    if (fs::is_directory(status) && !isLinkOrReparsePoint(entry)) {
+    const EntryInfo info = entryInfo(entry, false, ec);
+    if (ec || info.type == EntryType::missing) continue;
+    if (info.type == EntryType::folder) {
       count += addFolder(ctx, entry);
     } else {
-      addRef(ctx, utf8FromPath(entry), ownSize(entry, status));
+      addRef(ctx, utf8FromPath(entry), static_cast<std::int64_t>(info.size));
       ++count;
     }
   }
@@ -97,12 +84,12 @@ Task<void> handleSendPaths(Context& ctx, Exchange& ex) {
     std::error_code ec;
     if (path.empty()) continue;
     const fs::path file = pathFromUtf8(path);
-    const fs::file_status status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) continue;
-    if (fs::is_directory(status)) {
+    const EntryInfo info = entryInfo(file, true, ec);
+    if (ec || info.type == EntryType::missing) continue;
+    if (info.type == EntryType::folder) {
       count += addFolder(ctx, file);
     } else {
-      addRef(ctx, path, ownSize(file, status));
+      addRef(ctx, path, static_cast<std::int64_t>(info.size));
       ++count;
     }
   }

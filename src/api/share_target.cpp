@@ -8,6 +8,8 @@
 #include "api/share_target.hpp"
 #include "api/text_delivery.hpp"
 #include "http/reply.hpp"
+#include "platform/file_entry.hpp"
+#include "platform/utf8_path.hpp"
 #include "util/utf8_text.hpp"
 
 namespace ravo::api {
@@ -71,8 +73,7 @@ Task<void> handleShareTarget(Context& ctx, Exchange& ex) {
       }
       if (saved.item->Size == 0) {  // browsers send an empty file field when nothing was shared
         ctx.store.deleteItem(saved.item->ID);
-        std::error_code ignored;
-        std::filesystem::remove(saved.item->Path, ignored);
+        removeFile(pathFromUtf8(saved.item->Path));
         continue;
       }
       names.push_back(saved.item->Name);

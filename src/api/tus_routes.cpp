@@ -16,6 +16,7 @@
 #include "api/tus_uploads.hpp"
 #include "http/reply.hpp"
 #include "http/response_head.hpp"
+#include "platform/durable_file.hpp"
 #include "platform/file_sync.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
@@ -168,8 +169,7 @@ Task<void> handleCreate(Context& ctx, Exchange& ex) {
     co_return;
   }
   upload.folder = dirFor(pathFromUtf8(ctx.config.get().SaveDir), upload.to);
-  std::error_code ignored;
-  std::filesystem::create_directories(upload.folder, ignored);
+  createFolders(upload.folder);  // a failure shows in the creation below
   upload.drop = member("drop");
   if (upload.drop.empty()) upload.drop = upload.id;
   if (!DropFolders::validToken(upload.drop)) {

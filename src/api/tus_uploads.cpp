@@ -6,6 +6,7 @@
 
 #include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
+#include "platform/file_entry.hpp"
 #include "platform/file_sync.hpp"
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
@@ -72,8 +73,7 @@ std::optional<TusUpload> decodeRecord(std::string_view text) {
 // nothing else filled.
 void discardUnfinished(const TusUpload& u) {
   if (!u.itemId.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(u.partialPath(), ignored);
+  removeFile(u.partialPath());
   removeEmptyFolders(u.folder / pathFromUtf8(u.rel), u.rel);
 }
 
@@ -138,8 +138,7 @@ void TusUploads::dropExpired(std::int64_t now) {
       continue;
     }
     discardUnfinished(it->second.upload);
-    std::error_code ignored;
-    std::filesystem::remove(recordPath(it->first), ignored);
+    removeFile(recordPath(it->first));
     it = entries_.erase(it);
   }
 }
@@ -159,7 +158,7 @@ std::optional<TusUpload> TusUploads::create(TusUpload upload, CreateError& error
   std::error_code ec;
   std::FILE* file = createNewFile(upload.partialPath(), ec, {.hidden = true});
   if (!file || std::fclose(file) != 0 || !writeRecord(upload)) {
-    if (file) std::filesystem::remove(upload.partialPath(), ec);
+    if (file) removeFile(upload.partialPath());
     error = CreateError::Io;
     return std::nullopt;
   }
@@ -226,8 +225,7 @@ void TusUploads::remove(const std::string& id) {
   const auto it = entries_.find(id);
   if (it == entries_.end()) return;
   discardUnfinished(it->second.upload);
-  std::error_code ignored;
-  std::filesystem::remove(recordPath(id), ignored);
+  removeFile(recordPath(id));
   entries_.erase(it);
 }
 

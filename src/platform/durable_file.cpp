@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_entry.hpp"
 #include "platform/local_time.hpp"
+#include "platform/long_path.hpp"
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -32,7 +34,7 @@ std::error_code lastError() {
 }
 
 std::error_code writeSynced(const std::filesystem::path& file, std::string_view bytes) {
-  HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE h = ::CreateFileW(extendedPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return lastError();
   std::error_code ec;
@@ -52,8 +54,11 @@ std::error_code writeSynced(const std::filesystem::path& file, std::string_view 
 std::error_code moveOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   constexpr auto kPause = std::chrono::milliseconds(50);
   constexpr int kTries = 2000 / 50;
+  const std::filesystem::path source = extendedPath(from);
+  const std::filesystem::path target = extendedPath(to);
   for (int attempt = 1;; ++attempt) {
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (::MoveFileExW(source.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return {};
     const DWORD error = ::GetLastError();
     if (attempt == kTries || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED))
@@ -63,6 +68,15 @@ std::error_code moveOver(const std::filesystem::path& from, const std::filesyste
 }
 
 void syncFolder(const std::filesystem::path&) {}  // MOVEFILE_WRITE_THROUGH already made it durable
+
+// An existing folder there counts as made.
+std::error_code makeFolder(const std::filesystem::path& folder) {
+  if (::CreateDirectoryW(extendedPath(folder).c_str(), nullptr)) return {};
+  const std::error_code ec = lastError();
+  std::error_code ignored;
+  if (entryInfo(folder, true, ignored).type == EntryType::folder) return {};
+  return ec;
+}
 
 #else
 
@@ -107,11 +121,21 @@ void syncFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
+std::error_code makeFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::create_directory(folder, ec)) return ec;
+  // create_directory asks for 0777 less the umask; the program's folders are 0755 less the umask.
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::group_write | perms::others_write,
+                               std::filesystem::perm_options::remove, ec);
+  return {};
+}
+
 #endif
 
 std::error_code readAll(const std::filesystem::path& path, std::string& bytes) {
 #ifdef _WIN32
-  std::FILE* file = ::_wfopen(path.c_str(), L"rb");
+  std::FILE* file = ::_wfopen(extendedPath(path).c_str(), L"rb");
 #else
   std::FILE* file = std::fopen(path.c_str(), "rb");
 #endif
@@ -146,8 +170,7 @@ std::error_code replaceFileDurably(const std::filesystem::path& path, std::strin
 #endif
   if (!ec) ec = moveOver(temporary, path);
   if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    removeFile(temporary);
     return ec;
   }
   syncFolder(path.parent_path());
@@ -159,8 +182,7 @@ WholeFile readWholeFile(const std::filesystem::path& path, std::chrono::millisec
   const auto end = std::chrono::steady_clock::now() + patience;
   for (;;) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return WholeFile{};
+    if (entryInfo(path, true, ec).type == EntryType::missing && !ec) return WholeFile{};
     WholeFile out{WholeFile::State::read, {}, readAll(path, out.bytes)};
     if (!out.error) return out;
     out.state = WholeFile::State::unreadable;
@@ -217,16 +239,11 @@ std::filesystem::path keepAside(const std::filesystem::path& path, KeepAside how
 
 std::error_code createFolders(const std::filesystem::path& folder) {
   std::error_code ec;
-  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return {};
+  if (folder.empty() || entryInfo(folder, true, ec).type == EntryType::folder) return {};
   if (const auto parent = folder.parent_path(); !parent.empty() && parent != folder) {
     if (auto parentError = createFolders(parent)) return parentError;
   }
-  if (!std::filesystem::create_directory(folder, ec)) return ec;
-  // create_directory asks for 0777 less the umask; the program's folders are 0755 less the umask.
-  using std::filesystem::perms;
-  std::filesystem::permissions(folder, perms::group_write | perms::others_write,
-                               std::filesystem::perm_options::remove, ec);
-  return {};
+  return makeFolder(folder);
 }
 
 }  // namespace ravo

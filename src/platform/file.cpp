@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/long_path.hpp"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +37,7 @@ bool ReadOnlyFile::isOpen() const {
 
 std::error_code ReadOnlyFile::open(const std::filesystem::path& path) {
   close();
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
+  HANDLE h = ::CreateFileW(extendedPath(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE)

@@ -1,20 +1,24 @@
 #include "platform/file_marks.hpp"
 
+#include "platform/file_entry.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/long_path.hpp"
 #endif
 
 namespace ravo {
 
-#ifdef _WIN32
-
 bool isLinkOrReparsePoint(const std::filesystem::path& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  std::error_code ec;
+  return entryInfo(path, false, ec).type == EntryType::link;
 }
 
+#ifdef _WIN32
+
 void markFromElsewhere(const std::filesystem::path& file) {
-  const std::wstring stream = file.native() + L":Zone.Identifier";
+  const std::filesystem::path stream = extendedPath(file.native() + L":Zone.Identifier");
   HANDLE h = ::CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -25,11 +29,6 @@ void markFromElsewhere(const std::filesystem::path& file) {
 }
 
 #else
-
-bool isLinkOrReparsePoint(const std::filesystem::path& path) {
-  std::error_code ec;
-  return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
-}
 
 void markFromElsewhere(const std::filesystem::path&) {}
 

@@ -5,6 +5,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "platform/long_path.hpp"
 #else
 #include <unistd.h>
 #endif
@@ -20,7 +22,7 @@ std::error_code lastErrno() {
 
 std::FILE* openForUpdate(const std::filesystem::path& path, std::error_code& ec) {
 #ifdef _WIN32
-  std::FILE* file = ::_wfopen(path.c_str(), L"r+b");
+  std::FILE* file = ::_wfopen(extendedPath(path).c_str(), L"r+b");
 #else
   std::FILE* file = std::fopen(path.c_str(), "r+b");
 #endif

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "platform/long_path.hpp"
 #else
 #include <fcntl.h>
 #include <stdio.h>
@@ -45,8 +47,8 @@ std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec,
                          NewFileOptions options) {
 #ifdef _WIN32
   const DWORD attributes = options.hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_NEW, attributes, nullptr);
+  HANDLE h = ::CreateFileW(extendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ, nullptr, CREATE_NEW, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     ec = lastError();
     return nullptr;
@@ -84,10 +86,12 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 #ifdef _WIN32
   // MoveFileExW without MOVEFILE_REPLACE_EXISTING is already exclusive.
   (void)method;
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return lastError();
-  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  const std::filesystem::path target = extendedPath(to);
+  if (!::MoveFileExW(extendedPath(from).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+    return lastError();
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
-    ::SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
+    ::SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
   return {};
 #else
   switch (method) {

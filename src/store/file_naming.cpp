@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_entry.hpp"
 #include "platform/utf8_path.hpp"
 #include "util/text.hpp"
 #include "util/utf8_text.hpp"
@@ -146,8 +147,7 @@ std::filesystem::path uniquePath(const std::filesystem::path& folder, std::strin
     // Only an entry that is known to exist moves the search on; when the file system cannot
     // tell, the caller's exclusive create reports the problem.
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(candidate, ec);
-    if (ec || !std::filesystem::exists(status)) return candidate;
+    if (entryInfo(candidate, false, ec).type == EntryType::missing || ec) return candidate;
     std::string numbered(stem);
     numbered += " (" + std::to_string(n) + ")";
     numbered += extension;

@@ -8,6 +8,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file.hpp"
+#include "platform/file_entry.hpp"
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/part_file.hpp"
@@ -47,18 +48,14 @@ void moveAsideForDeletion(const Item& item, Doomed& doomed) {
 
 // Outside the store lock.
 void deleteFiles(const Doomed& doomed) {
-  for (const auto& path : doomed.files) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
+  for (const auto& path : doomed.files) removeFile(path);
   for (const auto& [path, rel] : doomed.folders)
     removeEmptyFolders(pathFromUtf8(path).parent_path(), rel);
 }
 
 bool fileStillThere(const std::string& path) {
   std::error_code ec;
-  const auto status = std::filesystem::status(pathFromUtf8(path), ec);
-  return !ec && std::filesystem::exists(status);
+  return entryInfo(pathFromUtf8(path), true, ec).type != EntryType::missing && !ec;
 }
 
 // A digest taken when the file was served belongs to the size and time it had then; the user may

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/file_entry.hpp"
 #include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/subfolders.hpp"
@@ -85,8 +86,7 @@ std::error_code PartFile::finish(const std::filesystem::path& destination, std::
 void PartFile::discard() {
   file_.reset();
   if (temporary_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  removeFile(temporary_);
   temporary_.clear();
 }
 

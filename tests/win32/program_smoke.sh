@@ -4,7 +4,8 @@
 # ping, takes an upload and a text, serves HTTPS with HTTP/2; a second ravo.exe hands over two
 # paths with Turkish letters; the history survives the end of the session; a second start
 # opens the first instance's PC view (through a stand-in browser that records its arguments).
-# A second run ends through "Çıkış" in the tray menu, which writes the history as well.
+# A second run saves, serves and deletes a file in a save folder past MAX_PATH and ends through
+# "Çıkış" in the tray menu.
 #   program_smoke.sh RAVO_EXE STAND_IN_EXE END_SESSION_EXE RUN_WITH_ENV_EXE TRAY_EXIT_EXE
 set -eu${RAVO_TRACE:+x}
 if [ -z "${RAVO_IN_NETNS:-}" ]; then
@@ -78,6 +79,9 @@ ls "$save/Gelenler" | grep -qi "^_nul\|^nul_" || fail "nul.txt was not saved und
 # Wine has no alternate data streams: the Zone.Identifier stream shows as a file of that name.
 printf '[ZoneTransfer]\r\nZoneId=3\r\n' | cmp -s - "$save/Gelenler/Özet ğüşıöç İ 😀.txt:Zone.Identifier" ||
   fail "the received file is not marked as coming from elsewhere"
+first_id=$(sed -n 's/.*"ids":\["\([^"]*\)".*/\1/p' "$work/upload")
+curl -s -f "$url/f/$first_id?$key" >"$work/served" || fail "the received file is not served"
+cmp -s "$work/Özet ğüşıöç İ 😀.txt" "$work/served" || fail "the received file is served wrong"
 curl -s -f -H 'Content-Type: application/json' -d '{"text":"şeker ğ","to":"phone"}' \
   "$url/api/text?$key" >/dev/null || fail "text"
 
@@ -115,13 +119,41 @@ done
 grep -q "Çiçek ş.txt" "$data/items.json" || fail "the history was not written: $(cat "$data/items.json")"
 wait
 
-# A second run ends through "Çıkış" in the tray menu.
+# A save folder past MAX_PATH (Wine does not enforce the limit: this shows the extended form
+# works, not that the plain one would fail). A file for the phone is saved, served and deleted.
+part="Uzun klasör $(printf 'x%.0s' $(seq 1 100))"
+long_save="C:\\users\\Ağaç Üzüm Şişe\\$part\\$part\\$part"
+long_linux="$drive_c/users/Ağaç Üzüm Şişe/$part/$part/$part"
+[ ${#long_save} -gt 300 ] || fail "the long save folder is only ${#long_save} characters"
+LONG_SAVE=$long_save python3 -c '
+import json, os, sys
+config = json.load(open(sys.argv[1], encoding="utf-8"))
+config["saveDir"] = os.environ["LONG_SAVE"]
+json.dump(config, open(sys.argv[1], "w", encoding="utf-8"), ensure_ascii=False)
+' "$data/config.json"
 ravo --tray &
 ravo_pid=$!
 for _ in $(seq 1 60); do
   curl -s -m 1 "$url/api/ping" >/dev/null 2>&1 && break
   sleep 0.5
 done
+printf 'uzun yol\n' >"$work/Uzun ş.txt"
+curl -s -f -F "f=@$work/Uzun ş.txt" "$url/api/upload?to=phone&$key" >"$work/upload" ||
+  fail "upload into the long save folder: $(cat "$work/upload")"
+long_id=$(sed -n 's/.*"ids":\["\([^"]*\)".*/\1/p' "$work/upload")
+cmp -s "$work/Uzun ş.txt" "$long_linux/Giden/Uzun ş.txt" ||
+  fail "the file is not in the long save folder: $(ls "$long_linux/Giden" 2>&1)"
+curl -s -f "$url/f/$long_id?$key" >"$work/served" || fail "the file in the long save folder is not served"
+cmp -s "$work/Uzun ş.txt" "$work/served" || fail "the file in the long save folder is served wrong"
+curl -s -f -H 'Content-Type: application/json' -d "{\"id\":\"$long_id\"}" \
+  "$url/api/delete?$key" >/dev/null || fail "delete"
+# (Wine keeps the Zone.Identifier stream as a file of its own, which stays.)
+for _ in $(seq 1 20); do
+  [ -e "$long_linux/Giden/Uzun ş.txt" ] || break
+  sleep 0.25
+done
+[ ! -e "$long_linux/Giden/Uzun ş.txt" ] || fail "the deleted file stayed"
+
 # "Çıkış" in the tray menu: the history is written and the process ends with status 0.
 curl -s -f -H 'Content-Type: application/json' -d '{"text":"çıkmadan önce","to":"phone"}' \
   "$url/api/text?$key" >/dev/null || fail "text before the exit"
