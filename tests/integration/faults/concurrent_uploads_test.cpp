@@ -23,6 +23,8 @@ TEST(ConcurrentUploads, FiveHundredAtOnceAreAllKeptOnceUnderUniqueNames) {
       const std::string name = i % 5 == 0 ? "same.txt" : "n" + std::to_string(i) + ".txt";
       const auto source = ravo.root() / "client" / std::to_string(i) / name;
       writeText(source, "upload " + std::to_string(i) + "\n" + patternBytes(i * 37 % 20000, i));
+      // In each entry: "next" resets every option, a command-line --interface included.
+      if (client == 0) config += "interface = \"" + std::string(kPhoneAddress) + "\"\n";
       config += "url = \"" + ravo.url("/api/upload?to=pc&k=") + RavoProcess::kToken + "\"\n";
       config += "form = \"f=@" + source.string() + "\"\noutput = \"/dev/null\"\n";
     }
@@ -30,7 +32,6 @@ TEST(ConcurrentUploads, FiveHundredAtOnceAreAllKeptOnceUnderUniqueNames) {
     writeText(configFile, config);
     std::vector<std::string> args{"--parallel", "--parallel-immediate", "--parallel-max", "250",
                                   "-K",         configFile.string()};
-    if (client == 0) args.insert(args.begin(), {"--interface", kPhoneAddress});
     clients.push_back(std::make_unique<CurlProcess>(ravo.root(), args));
   }
   for (auto& client : clients) client->wait();
