@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "desktop/linux/desktop_entry.hpp"
 #include "support/ravo_process.hpp"
 #include "util/json.hpp"
 
@@ -294,8 +295,10 @@ TEST_F(TrayMenu, TheEntriesTheirCheckMarkAndTheirCommands) {
   EXPECT_TRUE(eventually([&] { return !entries(bus)[2].checked; }));
   click(bus, menu[2].id);
   EXPECT_TRUE(eventually([&] { return std::filesystem::exists(entry); }));
-  EXPECT_NE(readText(entry).find("Exec=" + std::string(RAVO_BINARY_DIR) + "/src/app/ravo --tray\n"),
-            std::string::npos)
+  // Read back as a desktop reads it: the program's path is quoted when it holds a space.
+  const auto exec = linux_desktop::entryValue(readText(entry), "Exec");
+  EXPECT_EQ(linux_desktop::parseExecValue(exec.value_or("")),
+            (std::vector<std::string>{std::string(RAVO_BINARY_DIR) + "/src/app/ravo", "--tray"}))
       << readText(entry);
 
   // A picture of the menu for the README, when asked for (RAVO_SCREENSHOTS=folder).
