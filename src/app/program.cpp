@@ -190,7 +190,9 @@ int runProgram(const std::vector<std::string>& args) {
   ensureAutostartFirstRun(configStore, desktop, exe);
   desktop.ensureSendTo();
 
-  limitHeapArenas(1);
+  // An arena per I/O thread (and one for the rest): a connection allocates and frees on its own
+  // thread, so the threads never wait for each other's heap lock.
+  limitHeapArenas(static_cast<int>(ioThreadCount()) + 1);
   IoThreads ioThreads(ioThreadCount());
   boost::asio::io_context& io = ioThreads.main();
   // The history is written (and flushed to disk) on a thread of its own, never stalling requests.

@@ -121,7 +121,7 @@ class H1Exchange final : public Exchange {
 
   asio::awaitable<error_code> writeHead(int status, std::optional<std::uint64_t> length) override {
     if (headWritten()) co_return make_error_code(asio::error::already_started);
-    co_await readShortRest();
+    if (hasShortRest()) co_await readShortRest();
     status_ = status;
     const bool isHead = request_.method == "HEAD";
     bodyAllowed_ = status >= 200 && status != 204 && status != 304 && !isHead;
@@ -223,10 +223,14 @@ class H1Exchange final : public Exchange {
   // What is left of a request body the handler did not read, when its length is known and small
   // (the epilogue after a multipart body's final boundary): read and dropped before the reply, so
   // that the connection carries the next request instead of closing.
-  asio::awaitable<void> readShortRest() {
-    if (bodyDone_ || broken_ || expectContinue_) co_return;
+  // Checked before the coroutine is entered: its frame, with the scratch space, is too large for
+  // the per-thread frame cache, and most requests have no rest.
+  bool hasShortRest() const {
+    if (bodyDone_ || broken_ || expectContinue_) return false;
     const auto rest = parser_.content_length_remaining();
-    if (!rest || *rest > kShortRestLimit) co_return;
+    return rest && *rest <= kShortRestLimit;
+  }
+  asio::awaitable<void> readShortRest() {
     std::array<char, 4096> scratch;
     while (!bodyDone_) {
       const BodyRead got = co_await readBody(scratch);

@@ -334,8 +334,7 @@ error_code Http2Exchange::submitHead(int status, std::optional<std::uint64_t> le
 
   const std::string statusText = std::to_string(status);
   const std::string lengthText = length ? std::to_string(*length) : std::string();
-  const std::string date =
-      responseHeaders_.has("date") ? std::string() : httpDate(std::time(nullptr));
+  const std::string_view date = responseHeaders_.has("date") ? "" : currentHttpDate();
   std::vector<nghttp2_nv> fields;
   fields.reserve(responseHeaders_.fields().size() + 3);
   fields.push_back(field(":status", statusText));

@@ -23,6 +23,18 @@ bool framingField(std::string_view name) {
 
 }  // namespace
 
+std::string_view currentHttpDate() {
+  // Formatted once a second per thread: anew for every response, it shows on small ones.
+  thread_local std::time_t shownFor = -1;
+  thread_local std::string shown;
+  const std::time_t now = std::time(nullptr);
+  if (now != shownFor) {
+    shown = httpDate(now);
+    shownFor = now;
+  }
+  return shown;
+}
+
 std::string httpDate(std::time_t when) {
   const std::tm utc = utcTime(when);
   char text[40];
@@ -33,7 +45,11 @@ std::string httpDate(std::time_t when) {
 std::string buildResponseHead(int status, const HeaderList& fields,
                               const ResponseHeadOptions& options) {
   namespace bhttp = boost::beast::http;
-  std::string head = "HTTP/1.1 " + std::to_string(status) + " ";
+  std::string head;
+  head.reserve(256);
+  head += "HTTP/1.1 ";
+  head += std::to_string(status);
+  head += ' ';
   head +=
       std::string_view(bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status))));
   head += "\r\n";
@@ -44,9 +60,16 @@ std::string buildResponseHead(int status, const HeaderList& fields,
     head += value;
     head += "\r\n";
   }
-  if (!fields.has("Date")) head += "Date: " + httpDate(std::time(nullptr)) + "\r\n";
-  if (options.contentLength)
-    head += "Content-Length: " + std::to_string(*options.contentLength) + "\r\n";
+  if (!fields.has("Date")) {
+    head += "Date: ";
+    head += currentHttpDate();
+    head += "\r\n";
+  }
+  if (options.contentLength) {
+    head += "Content-Length: ";
+    head += std::to_string(*options.contentLength);
+    head += "\r\n";
+  }
   if (options.chunked) head += "Transfer-Encoding: chunked\r\n";
   if (options.close) head += "Connection: close\r\n";
   head += "\r\n";

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "http/header_list.hpp"
 
@@ -22,5 +23,7 @@ std::string buildResponseHead(int status, const HeaderList& fields,
 
 // An IMF-fixdate such as "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string httpDate(std::time_t when);
+// The current time as httpDate; valid until the calling thread's next call.
+std::string_view currentHttpDate();
 
 }  // namespace ravo::http

@@ -4,9 +4,8 @@
 
 namespace ravo {
 
-// Bounds the allocator's per-thread arenas. With one arena per thread, memory freed by one I/O
-// thread in another thread's arena stays there, and every burst left the process larger. Call
-// before the threads start.
+// Bounds the allocator's per-thread arenas: each arena keeps the memory freed into it, so more
+// arenas than threads that allocate only hold more. Call before the threads start.
 void limitHeapArenas(int arenas);
 
 // Hands pages that the heap holds free back to the system (a burst of requests is over).
