@@ -1,5 +1,7 @@
 #include "store/change_signal.hpp"
 
+#include <algorithm>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/post.hpp>
@@ -55,9 +57,20 @@ void ChangeSignal::fire() {
     }
     waiters_.clear();
   }
-  // A timer may only be touched on its own executor.
+  // A timer may only be touched on its own executor: one post per executor wakes all of its
+  // waiters, rather than one post (and one lock on that thread's queue) per waiter.
+  std::vector<std::pair<asio::any_io_executor, std::vector<std::shared_ptr<Timer>>>> byExecutor;
   for (auto& timer : live) {
-    asio::post(timer->get_executor(), [timer] { timer->cancel(); });
+    const auto executor = timer->get_executor();
+    auto group = std::find_if(byExecutor.begin(), byExecutor.end(),
+                              [&](const auto& g) { return g.first == executor; });
+    if (group == byExecutor.end()) group = byExecutor.insert(byExecutor.end(), {executor, {}});
+    group->second.push_back(std::move(timer));
+  }
+  for (auto& [executor, timers] : byExecutor) {
+    asio::post(executor, [timers = std::move(timers)] {
+      for (const auto& timer : timers) timer->cancel();
+    });
   }
 }
 
