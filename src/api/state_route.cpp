@@ -1,5 +1,6 @@
 // The whole state in one document, and the long poll on it.
 #include <boost/json/array.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 #include <charconv>
 
@@ -28,31 +29,27 @@ std::int64_t versionParam(std::string_view rawQuery) {
   return value;
 }
 
-boost::json::object capsJson(const DesktopCaps& caps) {
-  return {{"autostart", caps.autostart},
-          {"clipWatch", caps.clipWatch},
-          {"firewall", caps.firewall},
-          {"sendTo", caps.sendTo},
-          {"tray", caps.tray}};
+boost::json::object capsJson(const DesktopCaps& caps, const boost::json::storage_ptr& storage) {
+  return boost::json::object({{"autostart", caps.autostart},
+                              {"clipWatch", caps.clipWatch},
+                              {"firewall", caps.firewall},
+                              {"sendTo", caps.sendTo},
+                              {"tray", caps.tray}},
+                             storage);
 }
 
-boost::json::value addressList(const std::vector<net::IfIP>& ips) {
+boost::json::value addressList(const std::vector<net::IfIP>& ips,
+                               const boost::json::storage_ptr& storage) {
   if (ips.empty()) return nullptr;
-  boost::json::array list;
-  for (const auto& ip : ips) list.push_back(boost::json::object{{"name", ip.Name}, {"ip", ip.IP}});
+  boost::json::array list(storage);
+  for (const auto& ip : ips)
+    list.push_back(boost::json::object({{"name", ip.Name}, {"ip", ip.IP}}, storage));
   return list;
 }
 
-}  // namespace
-
-Task<void> handleState(Context& ctx, Exchange& ex) {
-  const std::int64_t v = versionParam(ex.request().rawQuery);
-  if (auto watched = ctx.store.watch();
-      v == watched.version && http::queryValue(ex.request().rawQuery, "wait") == "1") {
-    const auto woke = co_await watched.signal->wait(kLongestWait);
-    // The client went away: nobody reads the answer.
-    if (woke == ChangeSignal::WaitResult::cancelled || ex.cancelled()) co_return;
-  }
+// The document as it stands. Not a coroutine: its scratch space is on the thread's stack, not in
+// a frame allocated for every reply.
+std::string stateBody(Context& ctx, const http::Request& request) {
   const auto items = ctx.store.clientItems();
   auto [phoneSeen, clip] = ctx.store.withLock(
       [](HistoryStore::Locked& locked) { return std::pair(locked.phoneSeen(), locked.pcClip()); });
@@ -61,34 +58,43 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
 
   // Keys in ascending order, as every map-shaped reply: "info", then the items (encoded once per
   // version), then the rest.
-  const bool fromPc = isLoopback(ex.request());
-  boost::json::object head;
+  const bool fromPc = isLoopback(request);
+  // The small objects around the items live on the stack: built and dropped for every reply,
+  // they would otherwise cost a heap call per member.
+  unsigned char scratch[4096];
+  boost::json::monotonic_resource arena(scratch, sizeof scratch);
+  const boost::json::storage_ptr storage(&arena);
+  boost::json::object head(storage);
   if (fromPc) {
-    head["info"] = boost::json::object{
-        {"firewall", config.FirewallFor == utf8FromPath(ctx.exePath)},
-        {"host", config.Host + ".local"},
-        {"httpsPort", config.Port + 1},
-        {"ips", addressList(ctx.localIPs())},
-        {"port", config.Port},
-        {"saveDir", config.SaveDir},
-        {"token", config.Token},
-    };
+    head["info"] = boost::json::object(
+        {
+            {"firewall", config.FirewallFor == utf8FromPath(ctx.exePath)},
+            {"host", config.Host + ".local"},
+            {"httpsPort", config.Port + 1},
+            {"ips", addressList(ctx.localIPs(), storage)},
+            {"port", config.Port},
+            {"saveDir", config.SaveDir},
+            {"token", config.Token},
+        },
+        storage);
   }
-  boost::json::object doc;
+  boost::json::object doc(storage);
   doc["now"] = nowMs();
   doc["pcClip"] = clip.text;
   doc["pcClipTime"] = clip.time;
   doc["phoneSeen"] = phoneSeen;
   if (fromPc) {
-    doc["settings"] = boost::json::object{
-        {"autoClipToPC", config.AutoClipToPC},
-        {"autostart", !ctx.desktop.autostartValue().empty()},
-        {"caps", capsJson(ctx.desktop.caps())},
-        {"notify", config.Notify},
-        {"platform", kSystemName},
-        {"sendToApp", ctx.desktop.sendToApp()},
-        {"watchPCClip", config.WatchPCClip},
-    };
+    doc["settings"] = boost::json::object(
+        {
+            {"autoClipToPC", config.AutoClipToPC},
+            {"autostart", !ctx.desktop.autostartValue().empty()},
+            {"caps", capsJson(ctx.desktop.caps(), storage)},
+            {"notify", config.Notify},
+            {"platform", kSystemName},
+            {"sendToApp", ctx.desktop.sendToApp()},
+            {"watchPCClip", config.WatchPCClip},
+        },
+        storage);
   }
   doc["v"] = items.version;
 
@@ -101,7 +107,20 @@ Task<void> handleState(Context& ctx, Exchange& ex) {
   body += *items.json;
   body += ',';
   body.append(tailText, 1);  // without its opening brace
-  co_await http::jsonTextOut(ex, std::move(body));
+  return body;
+}
+
+}  // namespace
+
+Task<void> handleState(Context& ctx, Exchange& ex) {
+  const std::int64_t v = versionParam(ex.request().rawQuery);
+  if (auto watched = ctx.store.watch();
+      v == watched.version && http::queryValue(ex.request().rawQuery, "wait") == "1") {
+    const auto woke = co_await watched.signal->wait(kLongestWait);
+    // The client went away: nobody reads the answer.
+    if (woke == ChangeSignal::WaitResult::cancelled || ex.cancelled()) co_return;
+  }
+  co_await http::jsonTextOut(ex, stateBody(ctx, ex.request()));
 }
 
 }  // namespace ravo::api
