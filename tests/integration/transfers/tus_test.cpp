@@ -191,9 +191,10 @@ std::size_t recordsIn(const std::filesystem::path& folder) {
 // its partial file, its record), it no longer counts towards the 64, and a restart removes one
 // that expired while the program was not running.
 TEST(Tus, ExpiresWhenLeftAlone) {
-  constexpr auto kLifetime = 10s;
+  // Long enough that creating 64 uploads fits inside it on a loaded machine.
+  constexpr auto kLifetime = 30s;
   RavoProcess ravo;
-  ravo.environment.push_back("RAVO_UPLOAD_LIFETIME=10");
+  ravo.environment.push_back("RAVO_UPLOAD_LIFETIME=" + std::to_string(kLifetime.count()));
   ASSERT_TRUE(ravo.start());
   Tus tus(ravo);
   const auto incoming = ravo.saveDir() / "Gelenler";
