@@ -246,7 +246,9 @@ TEST_F(H2SessionTest, UploadStreamsAtTheHandlersPaceInFlatMemory) {
   EXPECT_EQ(result.output, std::to_string(kUpload));
   // The handler reads slower than loopback delivers: without flow control the body would pile up.
   if (kResidentSizeMeaningful) {
-    EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
+    // Compared as sums: the kernel's resident counts lag by a few pages, so the peak read later
+    // can come out below the size read at the reset.
+    EXPECT_LT(peakResidentBytes(), before + (std::size_t{64} << 20));
   }
 }
 
@@ -338,7 +340,7 @@ TEST_F(H2SessionTest, APeerThatStopsReadingIsDropped) {
   std::lock_guard lock(facts_.mutex());
   EXPECT_TRUE(facts.bigError) << "the 1 GiB reply cannot have been read by a stopped client";
   if (kResidentSizeMeaningful) {
-    EXPECT_LT(peakResidentBytes() - before, std::size_t{64} << 20);
+    EXPECT_LT(peakResidentBytes(), before + (std::size_t{64} << 20));
   }
 }
 
