@@ -8,4 +8,11 @@ boost::asio::thread_pool& blockingCallPool() {
   return pool;
 }
 
+boost::asio::thread_pool& fileWorkPool() {
+  // A file being received keeps one thread busy at a time (its digests, then its write): eight
+  // files arrive at once before one waits for another.
+  static boost::asio::thread_pool pool(8);
+  return pool;
+}
+
 }  // namespace ravo::api

@@ -1,10 +1,9 @@
 #include "api/save_part.hpp"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "api/copy_to_file.hpp"
 #include "api/off_thread.hpp"
 #include "http/media_type.hpp"
 #include "http/type_table.hpp"
@@ -21,8 +20,6 @@
 
 namespace ravo::api {
 namespace {
-
-constexpr std::size_t kWriteBuffer = 1024 * 1024;
 
 bool isCameraName(std::string_view lower) {
   return lower == "image.jpg" || lower == "image.jpeg" || lower == "image.png" ||
@@ -97,36 +94,13 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   PartFile part;
   if (const std::error_code ec = part.create(folder))
     co_return SavedPart{nullptr, "open " + shown + ": " + errorText(ec)};
-  std::setvbuf(part.stream(), nullptr, _IONBF, 0);  // the copy below is the 1 MiB buffer
+  std::setvbuf(part.stream(), nullptr, _IONBF, 0);  // the copy's buffers are the only ones
 
-  std::vector<char> buffer(kWriteBuffer);
-  std::size_t used = 0;
-  std::int64_t copied = 0;
   Digest digest;
-  std::string error;
-  auto flush = [&]() -> bool {
-    if (used > 0 && std::fwrite(buffer.data(), 1, used, part.stream()) != used) {
-      error = "write " + shown + ": " + std::strerror(errno);
-      return false;
-    }
-    used = 0;
-    return true;
-  };
-  for (;;) {
-    if (used == buffer.size() && !flush()) break;
-    SourceRead r = co_await source.read(std::span(buffer.data() + used, buffer.size() - used));
-    if (!r.error.empty()) {
-      error = std::move(r.error);
-      break;
-    }
-    if (r.size == 0) {
-      flush();
-      break;
-    }
-    digest.update(std::span(buffer.data() + used, r.size));
-    used += r.size;
-    copied += static_cast<std::int64_t>(r.size);
-  }
+  std::vector<Digest*> digests{&digest};  // g++ 12: no braced temporary inside co_await
+  const CopyOutcome copy = co_await copyToFile(source, part.stream(), std::move(digests));
+  std::string error = copy.readError;
+  if (copy.writeError) error = "write " + shown + ": " + errorText(copy.writeError);
   // On every way out before the rename, the temporary file goes with `part`.
   if (!error.empty()) co_return SavedPart{nullptr, error};
   std::filesystem::path path;
@@ -134,7 +108,8 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
     co_return SavedPart{nullptr, "save " + shown + ": " + errorText(ec)};
   markFromElsewhere(path);
 
-  co_return SavedPart{addReceivedItem(ctx, path, copied, ctype, to, src, digest.hex(), rel), {}};
+  co_return SavedPart{addReceivedItem(ctx, path, copy.copied, ctype, to, src, digest.hex(), rel),
+                      {}};
 }
 
 Task<void> notifyFiles(Context& ctx, const std::vector<std::string>& names) {

@@ -1,8 +1,8 @@
 #pragma once
 // Storing one incoming file: its name (camera names, a missing extension), a temporary file in the
-// destination folder filled through a 1 MiB buffer and given its unique name once complete, and
-// its history item. Shared by
-// the upload route, the share target and the Shortcuts route; so is the balloon for new files.
+// destination folder filled by copyToFile and given its unique name once complete, and its history
+// item. Shared by the upload route, the share target and the Shortcuts route; so is the balloon
+// for new files.
 #include <ctime>
 #include <memory>
 #include <string>

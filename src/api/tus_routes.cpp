@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "api/access_guard.hpp"
+#include "api/byte_source.hpp"
+#include "api/copy_to_file.hpp"
 #include "api/handlers.hpp"
+#include "api/off_thread.hpp"
 #include "api/save_part.hpp"
 #include "api/text_delivery.hpp"
 #include "api/tus_uploads.hpp"
@@ -284,7 +287,12 @@ Task<void> handlePatch(Context& ctx, Exchange& ex, const std::string& id) {
   }
 
   auto kept = ctx.uploads->digest(id);
-  if (!kept) kept = digestOfFile(upload->partialPath(), upload->offset);  // after a restart
+  if (!kept) {  // after a restart: read back, as long as the part is, off the I/O thread
+    auto readBack = [path = upload->partialPath(), offset = upload->offset] {
+      return digestOfFile(path, offset);
+    };
+    kept = co_await offThread(fileWorkPool(), std::move(readBack));
+  }
   std::error_code ec;
   std::FILE* file = kept ? openForUpdate(upload->partialPath(), ec) : nullptr;
   if (!file) {
@@ -292,33 +300,28 @@ Task<void> handlePatch(Context& ctx, Exchange& ex, const std::string& id) {
     co_return;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(file, std::fclose);
-  std::fseek(file, static_cast<long>(0), SEEK_END);
+  // Bytes past the recorded offset were never confirmed (a PATCH that ended by an exception left
+  // them): the chunk goes right behind the offset.
+  if (truncateTo(file, static_cast<std::uint64_t>(upload->offset)) ||
+      std::fseek(file, 0, SEEK_END) != 0) {
+    co_await http::replyError(ex, 500, "yarım dosya açılamadı");
+    co_return;
+  }
+  // A client that goes away mid-chunk still has what arrived recorded: the steps after the body
+  // run to their end rather than stop at the next co_await.
+  co_await boost::asio::this_coro::throw_if_cancelled(false);
 
   Digest whole = *kept;
   Digest chunk(checksum.algorithm);
-  std::vector<char> buffer(kChunk);
-  std::int64_t at = upload->offset;
-  bool cut = false, tooLong = false, writeFailed = false;
-  for (;;) {
-    const http::BodyRead r = co_await ex.readBody(buffer);
-    if (r.error) {
-      cut = true;
-      break;
-    }
-    if (r.size == 0) break;
-    if (at + static_cast<std::int64_t>(r.size) > upload->length) {
-      tooLong = true;
-      break;
-    }
-    if (std::fwrite(buffer.data(), 1, r.size, file) != r.size) {
-      writeFailed = true;
-      break;
-    }
-    const std::span<const char> bytes(buffer.data(), r.size);
-    whole.update(bytes);
-    if (checksum.present) chunk.update(bytes);
-    at += static_cast<std::int64_t>(r.size);
-  }
+  std::vector<Digest*> digests{&whole};
+  if (checksum.present) digests.push_back(&chunk);
+  BodySource body(ex);
+  const CopyOutcome copy =
+      co_await copyToFile(body, file, std::move(digests), upload->length - upload->offset);
+  const std::int64_t at = upload->offset + copy.copied;
+  const bool cut = !copy.readError.empty();
+  const bool tooLong = copy.tooLong;
+  const bool writeFailed = static_cast<bool>(copy.writeError);
 
   // A chunk that is refused leaves the file as it was before it.
   const bool mismatch = checksum.present && !cut && chunk.raw() != checksum.expected;
@@ -336,7 +339,9 @@ Task<void> handlePatch(Context& ctx, Exchange& ex, const std::string& id) {
   }
   // Without a checksum a cut PATCH keeps what arrived: recorded before the next request is
   // answered, since that one waits for this claim.
-  if (flushToDisk(file) || !ctx.uploads->advance(id, at, whole)) {
+  auto checkpoint = [&] { return !flushToDisk(file) && ctx.uploads->advance(id, at, whole); };
+  const bool durable = co_await offThread(fileWorkPool(), std::move(checkpoint));
+  if (!durable) {
     truncateTo(file, static_cast<std::uint64_t>(upload->offset));
     if (!cut) co_await http::replyError(ex, 500, "yazılamadı");
     co_return;

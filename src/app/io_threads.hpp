@@ -4,7 +4,8 @@
 // until it ends: one transfer never crosses threads (no locks, no hand-overs in its path), while
 // many connections use every thread. The first context also carries the listeners, mDNS and the
 // program's timers. Work that may block goes elsewhere (the history writer, the desktop's own
-// threads), never onto these threads.
+// threads, the pools of src/api/off_thread.hpp for desktop calls and for the writes of received
+// files), never onto these threads.
 #include <atomic>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>

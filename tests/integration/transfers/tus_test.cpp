@@ -2,6 +2,7 @@
 // between PATCHes and a crash in the middle of one, and the file arriving byte for byte.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "support/ravo_process.hpp"
@@ -17,12 +18,14 @@ class Tus {
  public:
   explicit Tus(RavoProcess& ravo) : ravo_(ravo) {}
 
-  CurlReply call(std::string method, std::string path, std::vector<std::string> extra = {}) {
+  // `base` (scheme, host and port) is the program's plain HTTP/1.1 address unless given.
+  CurlReply call(std::string method, std::string path, std::vector<std::string> extra = {},
+                 std::string base = {}) {
     std::vector<std::string> args{"-X", std::move(method),
                                   "-H", std::string("X-Ravo-Key: ") + RavoProcess::kToken,
                                   "-H", "Tus-Resumable: 1.0.0"};
     args.insert(args.end(), extra.begin(), extra.end());
-    args.push_back(ravo_.url(path));
+    args.push_back(base.empty() ? ravo_.url(path) : base + path);
     return ravo_.curl(args);
   }
 
@@ -36,11 +39,11 @@ class Tus {
   }
 
   CurlReply patch(const std::string& at, std::int64_t offset, const std::filesystem::path& chunk,
-                  std::vector<std::string> extra = {}) {
+                  std::vector<std::string> extra = {}, std::string base = {}) {
     extra.insert(extra.end(), {"-H", "Content-Type: application/offset+octet-stream", "-H",
                                "Upload-Offset: " + std::to_string(offset), "--data-binary",
                                "@" + chunk.string()});
-    return call("PATCH", at, extra);
+    return call("PATCH", at, extra, std::move(base));
   }
 
   std::int64_t offset(const std::string& at) {
@@ -226,6 +229,41 @@ TEST(Tus, ExpiresWhenLeftAlone) {
   EXPECT_PRED1(gone, tus.call("HEAD", fresh, {"-I"}).status);
   EXPECT_EQ(recordsIn(records), 0u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(incoming), {}), 0);
+}
+
+TEST(Tus, ACutChunkKeepsWhatArrivedOverEitherProtocolAndTheNextFollowsIt) {
+  RavoProcess ravo;
+  ASSERT_TRUE(ravo.start());
+  Tus tus(ravo);
+  const std::string original = randomBytes(8 << 20);
+  const auto size = static_cast<std::int64_t>(original.size());
+  const std::string at = tus.create(size, "kesik.bin");
+  ASSERT_FALSE(at.empty());
+  auto restFrom = [&](std::int64_t from) {
+    const auto file = ravo.root() / ("rest" + std::to_string(from));
+    writeText(file, original.substr(static_cast<std::size_t>(from)));
+    return file;
+  };
+  const std::string secure = "https://127.0.0.1:" + std::to_string(ravo.port + 1);
+  const std::pair<std::vector<std::string>, std::string> transports[] = {
+      {{}, ""}, {{"--http2", "-k"}, secure}};
+  std::int64_t offset = 0;
+  for (const auto& [options, base] : transports) {
+    std::vector<std::string> slow = options;
+    slow.insert(slow.end(), {"--limit-rate", "1M", "--max-time", "2"});
+    tus.patch(at, offset, restFrom(offset), slow, base);
+    const std::int64_t kept = tus.offset(at);
+    EXPECT_GT(kept, offset) << "over " << (base.empty() ? "HTTP/1.1" : "HTTP/2");
+    offset = kept;
+  }
+  // Bytes past the recorded offset (a PATCH ended without its record) are not kept in front of
+  // the next chunk.
+  const auto partial =
+      ravo.saveDir() / "Gelenler" / (".ravo-upload-" + at.substr(at.rfind('/') + 1));
+  ASSERT_TRUE(std::filesystem::exists(partial));
+  std::ofstream(partial, std::ios::binary | std::ios::app) << "never confirmed";
+  EXPECT_EQ(tus.patch(at, offset, restFrom(offset)).status, 204);
+  EXPECT_TRUE(readText(ravo.saveDir() / "Gelenler" / "kesik.bin") == original);
 }
 
 }  // namespace

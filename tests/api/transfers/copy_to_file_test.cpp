@@ -1,0 +1,140 @@
+#include "api/copy_to_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <cerrno>
+#include <random>
+#include <stdexcept>
+
+#include "support/temp_folder.hpp"
+
+namespace ravo::api {
+namespace {
+
+namespace asio = boost::asio;
+constexpr std::size_t kMiB = 1024 * 1024;
+
+// Yields `bytes` in reads of at most `chunk` bytes, then ends, fails or throws.
+class ScriptedSource : public ByteSource {
+ public:
+  enum class End { clean, error, exception };
+  ScriptedSource(std::string_view bytes, std::size_t chunk, End end = End::clean)
+      : rest_(bytes), chunk_(chunk), end_(end) {}
+
+  Task<SourceRead> read(std::span<char> out) override {
+    if (rest_.empty()) {
+      if (end_ == End::exception) throw std::runtime_error("source broke");
+      co_return SourceRead{0, end_ == End::error ? "connection reset" : ""};
+    }
+    const std::size_t n = std::min({out.size(), chunk_, rest_.size()});
+    std::copy_n(rest_.data(), n, out.data());
+    rest_.remove_prefix(n);
+    co_return SourceRead{n, {}};
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t chunk_;
+  End end_;
+};
+
+std::string randomBytes(std::size_t n) {
+  std::mt19937 random(11);
+  std::string out(n, '\0');
+  for (auto& c : out) c = static_cast<char>(random());
+  return out;
+}
+
+std::string sha256Of(std::string_view bytes) {
+  Digest digest;
+  digest.update(bytes);
+  return digest.hex();
+}
+
+class CopyToFile : public testing::Test {
+ protected:
+  // Copies `source` into a new file under `mode` ("wb", or "rb" for a file that refuses writes).
+  CopyOutcome copy(ByteSource& source,
+                   std::int64_t limit = std::numeric_limits<std::int64_t>::max(),
+                   const char* mode = "wb") {
+    test::writeText(path_, "");
+    std::FILE* file = std::fopen(path_.c_str(), mode);
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    digest_ = Digest();
+    CopyOutcome out;
+    std::exception_ptr thrown;
+    asio::io_context io;
+    auto body = [&]() -> Task<void> {
+      std::vector<Digest*> digests{&digest_};
+      out = co_await copyToFile(source, file, std::move(digests), limit);
+    };
+    asio::co_spawn(io, body, [&](std::exception_ptr e) { thrown = e; });
+    io.run();
+    std::fclose(file);
+    if (thrown) std::rethrow_exception(thrown);
+    return out;
+  }
+  std::string written() const { return test::readText(path_); }
+
+  test::TempFolder folder_;
+  std::filesystem::path path_ = folder_ / "copy.bin";
+  Digest digest_;
+};
+
+TEST_F(CopyToFile, EveryLengthAndReadSizeArrivesWholeAndHashed) {
+  const std::string bytes = randomBytes(3 * kMiB + kMiB / 2);
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {0, 1},
+      {1, 1},
+      {kMiB - 1, 64 * 1024},
+      {kMiB, kMiB},
+      {kMiB + 1, 4096},
+      {2 * kMiB, 700 * 1024},
+      {bytes.size(), 300 * 1024},
+  };
+  for (auto [size, chunk] : cases) {
+    const std::string_view sent(bytes.data(), size);
+    ScriptedSource source(sent, chunk);
+    const CopyOutcome out = copy(source);
+    EXPECT_EQ(out.copied, static_cast<std::int64_t>(size)) << size << " in " << chunk;
+    EXPECT_TRUE(out.readError.empty() && !out.writeError && !out.tooLong) << size;
+    EXPECT_TRUE(written() == sent) << size << " in " << chunk;
+    EXPECT_EQ(digest_.hex(), sha256Of(sent)) << size << " in " << chunk;
+  }
+}
+
+TEST_F(CopyToFile, StopsAtTheLimitABrokenSourceOrARefusedWrite) {
+  const std::string bytes = randomBytes(2 * kMiB + kMiB / 2);
+
+  ScriptedSource exact(bytes, 256 * 1024);
+  EXPECT_FALSE(copy(exact, static_cast<std::int64_t>(bytes.size())).tooLong);
+  ScriptedSource over(bytes, 256 * 1024);
+  const CopyOutcome cut = copy(over, static_cast<std::int64_t>(bytes.size()) - 1);
+  EXPECT_TRUE(cut.tooLong);
+  EXPECT_LT(cut.copied, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(written().size(), static_cast<std::size_t>(cut.copied));
+
+  // What arrived before the break is in the file and the digest.
+  ScriptedSource broken(bytes, 512 * 1024, ScriptedSource::End::error);
+  const CopyOutcome reset = copy(broken);
+  EXPECT_EQ(reset.readError, "connection reset");
+  EXPECT_EQ(reset.copied, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_TRUE(written() == bytes);
+  EXPECT_EQ(digest_.hex(), sha256Of(bytes));
+
+  // The exception comes out once the writes of what was read before it have ended.
+  const std::string_view beforeThrow = std::string_view(bytes).substr(0, kMiB + kMiB / 2);
+  ScriptedSource throwing(beforeThrow, 256 * 1024, ScriptedSource::End::exception);
+  EXPECT_THROW(copy(throwing), std::runtime_error);
+  EXPECT_TRUE(written() == beforeThrow);
+
+  ScriptedSource refused(bytes, kMiB);
+  const CopyOutcome readOnly = copy(refused, std::numeric_limits<std::int64_t>::max(), "rb");
+  EXPECT_EQ(readOnly.writeError, std::error_code(EBADF, std::generic_category()));
+  EXPECT_EQ(readOnly.copied, 0);
+}
+
+}  // namespace
+}  // namespace ravo::api
