@@ -60,7 +60,11 @@ TEST(Program, FirstStartServesWritesItsFilesAndEndsCleanly) {
 TEST(Program, ASecondStartOpensThePcViewOfTheFirstAndLeavesThePortsAlone) {
   RavoProcess ravo;
   ASSERT_TRUE(ravo.start());
+  // The desktop's line ends the start-up, some time after the program first answers.
+  for (int i = 0; i < 500 && ravo.log().find("desktop: ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(20ms);
   const std::string logBefore = ravo.log();
+  ASSERT_NE(logBefore.find("desktop: "), std::string::npos) << logBefore;
   const std::string pcView =
       "app window: http://127.0.0.1:" + std::to_string(ravo.port) + "/?pc=1&o=";
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--tray"}}) {
