@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/subfolders.hpp"
@@ -49,8 +50,7 @@ DropFolders::Choice DropFolders::choose(const std::filesystem::path& destination
   std::optional<std::vector<std::string>> levels = folderLevels(relpath);
   if (!levels) return {{}, 400, "klasör yolu çok derin ya da çok uzun"};
   if (levels->empty()) return {};
-  std::error_code ec;
-  std::filesystem::create_directories(destination, ec);
+  std::error_code ec = createFolders(destination);
   const std::string top = levels->front();
   if (!ec) ec = chooseTop(destination, drop, top, levels->front());
   Choice out{joinLevels(*levels), 0, {}};

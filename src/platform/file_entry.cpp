@@ -4,6 +4,10 @@
 #include <windows.h>
 
 #include "platform/long_path.hpp"
+#else
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace ravo {
@@ -96,6 +100,11 @@ std::error_code removeFile(const std::filesystem::path& path) {
                           : std::error_code(static_cast<int>(error), std::system_category());
 }
 
+std::error_code removeEmptyFolder(const std::filesystem::path& path) {
+  if (::RemoveDirectoryW(extendedPath(path).c_str())) return {};
+  return lastError();
+}
+
 #else
 
 EntryInfo entryInfo(const std::filesystem::path& path, bool followLinks, std::error_code& ec) {
@@ -138,6 +147,11 @@ std::error_code removeFile(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
   return ec;
+}
+
+std::error_code removeEmptyFolder(const std::filesystem::path& path) {
+  if (::rmdir(path.c_str()) == 0) return {};
+  return {errno, std::generic_category()};
 }
 
 #endif

@@ -1,7 +1,7 @@
 #pragma once
-// Asking what is at a path, listing a folder and removing a file, with paths of any length:
-// MinGW's std::filesystem asks through the C runtime (_wstat, _wopendir), which stops at
-// MAX_PATH and refuses the extended form of long paths.
+// Asking what is at a path, listing a folder and removing a file or an empty folder, with paths
+// of any length: MinGW's std::filesystem asks through the C runtime (_wstat, _wopendir), which
+// stops at MAX_PATH and refuses the extended form of long paths.
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -29,5 +29,9 @@ std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& fo
 
 // Removes the file (or link) at `path`; nothing there is no error.
 std::error_code removeFile(const std::filesystem::path& path);
+
+// Removes the folder at `path` if it holds nothing (an error, and nothing changes, when it holds
+// anything). Windows: a junction or folder link given here is removed as the link only.
+std::error_code removeEmptyFolder(const std::filesystem::path& path);
 
 }  // namespace ravo

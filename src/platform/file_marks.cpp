@@ -1,7 +1,5 @@
 #include "platform/file_marks.hpp"
 
-#include "platform/file_entry.hpp"
-
 #ifdef _WIN32
 #include <windows.h>
 
@@ -9,11 +7,6 @@
 #endif
 
 namespace ravo {
-
-bool isLinkOrReparsePoint(const std::filesystem::path& path) {
-  std::error_code ec;
-  return entryInfo(path, false, ec).type == EntryType::link;
-}
 
 #ifdef _WIN32
 

@@ -1,13 +1,9 @@
 #pragma once
-// What the system records about a file beyond its bytes: links and reparse points, and the mark
-// that a file came from another computer.
+// What the system records about a file beyond its bytes: the mark that a file came from another
+// computer.
 #include <filesystem>
 
 namespace ravo {
-
-// A symbolic link, or on Windows any reparse point (junctions, mount points, links), which
-// MinGW's standard library does not report as a link: a walk must not enter it.
-bool isLinkOrReparsePoint(const std::filesystem::path& path);
 
 // Marks a received file as coming from elsewhere, as a browser marks a download (Windows: the
 // "Zone.Identifier" stream with ZoneId=3), so Windows warns before running it and opens

@@ -9,6 +9,7 @@
 #else
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,15 @@ std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec,
   }
   return file;
 #endif
+}
+
+std::error_code createNewFolder(const std::filesystem::path& path) {
+#ifdef _WIN32
+  if (::CreateDirectoryW(extendedPath(path).c_str(), nullptr)) return {};
+#else
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+#endif
+  return lastError();
 }
 
 std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,

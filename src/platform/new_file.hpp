@@ -1,7 +1,7 @@
 #pragma once
-// Creating a file only where nothing exists yet, and giving a file a new name only where nothing
-// exists yet, so that a name proposed after a check never replaces an entry that appeared
-// meanwhile.
+// Creating a file or a folder only where nothing exists yet, and giving a file a new name only
+// where nothing exists yet, so that a name proposed after a check never replaces an entry that
+// appeared meanwhile.
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +18,10 @@ struct NewFileOptions {
 // passed to the system as they are, Unicode included.
 std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec,
                          NewFileOptions options = {});
+
+// Makes the folder `path` in its existing parent (mode 0777 less the umask), with paths of any
+// length. std::errc::file_exists when an entry of any kind is there, a link included.
+std::error_code createNewFolder(const std::filesystem::path& path);
 
 // Renames `from` to `to` unless an entry exists at `to` (then std::errc::file_exists and nothing
 // changes). Where the file system offers no atomic way (no exclusive rename, no hard links, as

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/file_marks.hpp"
+#include "platform/file_entry.hpp"
+#include "platform/new_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
 #include "store/part_file.hpp"
 
 namespace ravo {
 namespace {
+
+constexpr int kNameAttempts = 100;
 
 // Held while folders are entered and filled, and while empty ones are removed, so that a folder
 // is never removed between being entered and receiving its file.
@@ -34,21 +37,23 @@ std::vector<std::string> splitLevels(std::string_view rel) {
   return out;
 }
 
+// A folder of its own, not a link to one (on Windows any reparse point counts as a link).
+bool isPlainFolder(const std::filesystem::path& path, std::error_code& ec) {
+  return entryInfo(path, false, ec).type == EntryType::folder && !ec;
+}
+
 std::error_code enterFoldersLocked(const std::filesystem::path& destination, std::string_view rel,
                                    std::filesystem::path& folder) {
   folder = destination;
   if (rel.empty()) return {};
   for (const std::string& level : splitLevels(rel)) {
     folder /= pathFromUtf8(level);
+    const std::error_code made = createNewFolder(folder);
+    if (!made) continue;
+    if (made != std::errc::file_exists) return made;
     std::error_code ec;
-    std::filesystem::create_directory(folder, ec);
-    if (ec && ec != std::errc::file_exists) return ec;
-    // An existing entry is checked after the attempt: create_directory takes a link to a folder
-    // for the folder itself.
-    const auto status = std::filesystem::symlink_status(folder, ec);
-    if (ec) return ec;
-    if (isLinkOrReparsePoint(folder) || !std::filesystem::is_directory(status))
-      return std::make_error_code(std::errc::not_a_directory);
+    if (!isPlainFolder(folder, ec))
+      return ec ? ec : std::make_error_code(std::errc::not_a_directory);
   }
   return {};
 }
@@ -83,16 +88,19 @@ std::string joinLevels(const std::vector<std::string>& levels) {
 
 std::error_code makeUniqueFolder(const std::filesystem::path& destination, std::string_view name,
                                  std::string& chosen) {
-  for (;;) {
+  std::error_code ec;
+  // A name taken meanwhile moves on to the next one; one that keeps clashing (an entry the
+  // check cannot see) ends the attempts.
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::filesystem::path candidate = uniquePath(destination, name);
-    std::error_code ec;
-    // Not made because the name was taken meanwhile: the next one is tried.
-    if (std::filesystem::create_directory(candidate, ec)) {
+    ec = createNewFolder(candidate);
+    if (!ec) {
       chosen = utf8FromPath(candidate.filename());
       return {};
     }
-    if (ec && ec != std::errc::file_exists) return ec;
+    if (ec != std::errc::file_exists) break;
   }
+  return ec;
 }
 
 std::error_code enterFolders(const std::filesystem::path& destination, std::string_view rel,
@@ -115,10 +123,9 @@ void removeEmptyFolders(std::filesystem::path folder, std::string_view rel) {
   std::lock_guard lock(foldersMutex());
   for (std::size_t left = splitLevels(rel).size(); left > 0; --left) {
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(folder, ec);
-    if (ec || isLinkOrReparsePoint(folder) || !std::filesystem::is_directory(status)) return;
+    if (!isPlainFolder(folder, ec)) return;
     // Fails on a folder that still holds anything: it stays, and so do those above it.
-    if (!std::filesystem::remove(folder, ec) || ec) return;
+    if (removeEmptyFolder(folder)) return;
     folder = folder.parent_path();
   }
 }

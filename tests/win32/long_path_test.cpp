@@ -89,5 +89,23 @@ TEST(LongPath, AFileIsSavedServedAndDeletedPastMaxPath) {
   EXPECT_FALSE(removeFile(final));
 }
 
+// A folder of a folder sent whole: made only where nothing is, removed only when empty.
+TEST(LongPath, AFolderIsMadeAndRemovedPastMaxPath) {
+  test::TempFolder temp;
+  const std::filesystem::path parent = temp.path() / pathFromUtf8(std::string(250, 'p'));
+  ASSERT_FALSE(createFolders(parent));
+  const std::filesystem::path folder = parent / pathFromUtf8("gün 1 😀");
+  ASSERT_FALSE(createNewFolder(folder));
+  EXPECT_EQ(createNewFolder(folder), std::errc::file_exists);
+  std::error_code ec;
+  EXPECT_EQ(entryInfo(folder, false, ec).type, EntryType::folder);
+  std::fclose(createNewFile(folder / L"a.txt", ec));
+  EXPECT_EQ(createNewFolder(folder / L"a.txt"), std::errc::file_exists);
+  EXPECT_TRUE(removeEmptyFolder(folder));
+  EXPECT_FALSE(removeFile(folder / L"a.txt"));
+  EXPECT_FALSE(removeEmptyFolder(folder));
+  EXPECT_EQ(entryInfo(folder, false, ec).type, EntryType::missing);
+}
+
 }  // namespace
 }  // namespace ravo

@@ -1,9 +1,10 @@
 #!/bin/sh
 # The whole Windows program under Wine, with the Turkish code page and a data folder under a
 # Turkish user name, in a network namespace of its own: the first start in the tray answers
-# ping, takes an upload and a text, serves HTTPS with HTTP/2; a second ravo.exe hands over two
-# paths with Turkish letters; the history survives the end of the session; a second start
-# opens the first instance's PC view (through a stand-in browser that records its arguments).
+# ping, takes an upload and a text, serves HTTPS with HTTP/2, takes folders sent whole
+# (program_folders.sh); a second ravo.exe hands over two paths with Turkish letters; the history
+# survives the end of the session; a second start opens the first instance's PC view (through a
+# stand-in browser that records its arguments).
 # A second run saves, serves and deletes a file in a save folder past MAX_PATH and ends through
 # "Çıkış" in the tray menu.
 #   program_smoke.sh RAVO_EXE STAND_IN_EXE END_SESSION_EXE RUN_WITH_ENV_EXE TRAY_EXIT_EXE
@@ -87,6 +88,8 @@ curl -s -f -H 'Content-Type: application/json' -d '{"text":"şeker ğ","to":"pho
 
 https=$(curl -s -k --http2 -o /dev/null -w '%{http_version}' "https://127.0.0.1:8776/api/ping")
 [ "$https" = 2 ] || fail "HTTPS with HTTP/2: $https"
+
+. "$(dirname "$0")/program_folders.sh"
 
 mkdir -p "$drive_c/Belgeler"
 printf a >"$drive_c/Belgeler/Çiçek ş.txt"
