@@ -1,8 +1,6 @@
 #include "api/tus_uploads.hpp"
 
 #include <boost/json/object.hpp>
-#include <fstream>
-#include <sstream>
 
 #include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
@@ -107,14 +105,11 @@ bool TusUploads::writeRecord(const TusUpload& upload) {
 void TusUploads::load() {
   std::lock_guard lock(mutex_);
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() != ".json") continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto upload = decodeRecord(text.str());
+  for (const std::filesystem::path& record : folderEntries(dir_, ec)) {
+    if (record.extension() != ".json") continue;
+    auto upload = decodeRecord(readWholeFile(record, {}).bytes);
     if (!upload) {
-      logLine("uploads: unreadable record " + utf8FromPath(it->path().filename()));
+      logLine("uploads: unreadable record " + utf8FromPath(record.filename()));
       continue;
     }
     if (upload->itemId.empty()) {

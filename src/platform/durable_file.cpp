@@ -201,9 +201,8 @@ std::filesystem::path keepAside(const std::filesystem::path& path, KeepAside how
   const std::filesystem::path folder = path.parent_path();
   std::vector<std::string> keptNames;
   std::error_code listError;
-  for (std::filesystem::directory_iterator it(folder, listError), end; !listError && it != end;
-       it.increment(listError)) {
-    std::string name = utf8FromPath(it->path().filename());
+  for (const std::filesystem::path& entry : folderEntries(folder, listError)) {
+    std::string name = utf8FromPath(entry.filename());
     if (name.starts_with(prefix)) keptNames.push_back(std::move(name));
   }
   // A later copy of the same second gets a higher number, so that it sorts as the newer one.
@@ -230,10 +229,8 @@ std::filesystem::path keepAside(const std::filesystem::path& path, KeepAside how
   std::sort(keptNames.begin(), keptNames.end(), [&](const auto& a, const auto& b) {
     return keptOrder(a, prefix.size()) > keptOrder(b, prefix.size());
   });
-  for (std::size_t i = static_cast<std::size_t>(std::max(keep, 1)); i < keptNames.size(); ++i) {
-    std::error_code ignored;
-    std::filesystem::remove(folder / pathFromUtf8(keptNames[i]), ignored);
-  }
+  for (std::size_t i = static_cast<std::size_t>(std::max(keep, 1)); i < keptNames.size(); ++i)
+    removeFile(folder / pathFromUtf8(keptNames[i]));
   return kept;
 }
 

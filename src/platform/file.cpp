@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/file_time.hpp"
 #include "platform/long_path.hpp"
 #else
 #include <fcntl.h>
@@ -56,11 +57,8 @@ std::error_code ReadOnlyFile::status(FileStatus& out) const {
   if (!::GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info))
     return {static_cast<int>(::GetLastError()), std::system_category()};
   out.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  const std::uint64_t ticks =
-      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-      info.ftLastWriteTime.dwLowDateTime;
-  // FILETIME counts 100 ns intervals since 1601-01-01.
-  out.modifiedUnixSeconds = static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
+  out.modifiedUnixSeconds = unixSecondsOfFileTime(info.ftLastWriteTime.dwHighDateTime,
+                                                  info.ftLastWriteTime.dwLowDateTime);
   out.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return {};
 }

@@ -3,11 +3,13 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "platform/file_time.hpp"
 #include "platform/long_path.hpp"
 #else
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #endif
 
 namespace ravo {
@@ -22,6 +24,10 @@ std::error_code lastError() {
 
 bool isMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::int64_t unixSeconds(const FILETIME& time) {
+  return unixSecondsOfFileTime(time.dwHighDateTime, time.dwLowDateTime);
 }
 
 }  // namespace
@@ -43,6 +49,7 @@ EntryInfo entryInfo(const std::filesystem::path& path, bool followLinks, std::er
   const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     info.type = folder ? EntryType::folder : EntryType::file;
+    if (!folder) info.modifiedUnixSeconds = unixSeconds(data.ftLastWriteTime);
     return info;
   }
   if (!followLinks) {
@@ -63,6 +70,8 @@ EntryInfo entryInfo(const std::filesystem::path& path, bool followLinks, std::er
     info.size = sizeOf(target.nFileSizeHigh, target.nFileSizeLow);
     info.type =
         target.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? EntryType::folder : EntryType::file;
+    if (info.type == EntryType::file)
+      info.modifiedUnixSeconds = unixSeconds(target.ftLastWriteTime);
   } else {
     ec = lastError();
     info = {};
@@ -116,17 +125,23 @@ EntryInfo entryInfo(const std::filesystem::path& path, bool followLinks, std::er
   }
   if (ec) return {};
   EntryInfo info;
-  std::error_code sizeError;
+  std::error_code detailError;  // a detail that cannot be read stays 0
   if (fs::is_symlink(status)) {
     info.type = EntryType::link;
-    const fs::path target = fs::read_symlink(path, sizeError);
-    info.size = sizeError ? 0 : target.native().size();
+    const fs::path target = fs::read_symlink(path, detailError);
+    info.size = detailError ? 0 : target.native().size();
   } else if (fs::is_directory(status)) {
     info.type = EntryType::folder;
   } else if (fs::is_regular_file(status)) {
     info.type = EntryType::file;
-    const auto size = fs::file_size(path, sizeError);
-    info.size = sizeError ? 0 : size;
+    const auto size = fs::file_size(path, detailError);
+    info.size = detailError ? 0 : size;
+    const auto modified = fs::last_write_time(path, detailError);
+    if (!detailError) {
+      info.modifiedUnixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::file_clock::to_sys(modified).time_since_epoch())
+                                     .count();
+    }
   } else {
     info.type = EntryType::other;
   }

@@ -16,6 +16,8 @@ struct EntryInfo {
   // A file's size; a link's own size (POSIX: the length of its target; Windows: what the
   // reparse point reports).
   std::uint64_t size = 0;
+  // When a file's content last changed; 0 for the other types.
+  std::int64_t modifiedUnixSeconds = 0;
 };
 
 // What is at `path`. With `followLinks` a link reports what it points to; without, a symbolic

@@ -1,6 +1,7 @@
 #include "store/part_file.hpp"
 
 #include <cerrno>
+#include <ctime>
 #include <mutex>
 
 #include "platform/file_entry.hpp"
@@ -51,15 +52,14 @@ std::error_code moveToUniqueName(const std::filesystem::path& temporary,
 }
 
 void removeStaleParts(const std::filesystem::path& folder, std::chrono::seconds age) {
+  const std::int64_t limit = std::time(nullptr) - age.count();
   std::error_code ec;
-  const auto limit = std::filesystem::file_time_type::clock::now() - age;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (!utf8FromPath(it->path().filename()).starts_with(kPartPrefix)) continue;
+  for (const std::filesystem::path& entry : folderEntries(folder, ec)) {
+    if (!utf8FromPath(entry.filename()).starts_with(kPartPrefix)) continue;
     std::error_code entryError;
-    if (!it->is_regular_file(entryError)) continue;
-    const auto changed = it->last_write_time(entryError);
-    if (!entryError && changed < limit) std::filesystem::remove(it->path(), entryError);
+    const EntryInfo info = entryInfo(entry, false, entryError);
+    if (!entryError && info.type == EntryType::file && info.modifiedUnixSeconds < limit)
+      removeFile(entry);
   }
 }
 

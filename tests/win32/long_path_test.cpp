@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "platform/durable_file.hpp"
@@ -68,6 +69,8 @@ TEST(LongPath, AFileIsSavedServedAndDeletedPastMaxPath) {
   const EntryInfo info = entryInfo(final, false, ec);
   EXPECT_EQ(info.type, EntryType::file);
   EXPECT_EQ(info.size, 7u);
+  // The age that decides whether a leftover temporary file is stale.
+  EXPECT_NEAR(info.modifiedUnixSeconds, std::time(nullptr), 60);
   const auto entries = folderEntries(folder, ec);
   ASSERT_FALSE(ec);
   ASSERT_EQ(entries.size(), 1u);

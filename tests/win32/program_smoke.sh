@@ -5,8 +5,8 @@
 # (program_folders.sh); a second ravo.exe hands over two paths with Turkish letters; the history
 # survives the end of the session; a second start opens the first instance's PC view (through a
 # stand-in browser that records its arguments).
-# A second run saves, serves and deletes a file in a save folder past MAX_PATH and ends through
-# "Çıkış" in the tray menu.
+# A second run cleans up stale temporary files, saves, serves and deletes a file in a save folder
+# past MAX_PATH and ends through "Çıkış" in the tray menu.
 #   program_smoke.sh RAVO_EXE STAND_IN_EXE END_SESSION_EXE RUN_WITH_ENV_EXE TRAY_EXIT_EXE
 set -eu${RAVO_TRACE:+x}
 if [ -z "${RAVO_IN_NETNS:-}" ]; then
@@ -134,12 +134,18 @@ config = json.load(open(sys.argv[1], encoding="utf-8"))
 config["saveDir"] = os.environ["LONG_SAVE"]
 json.dump(config, open(sys.argv[1], "w", encoding="utf-8"), ensure_ascii=False)
 ' "$data/config.json"
+# Temporary files a crash left there: the start removes the stale one, keeps the recent one.
+mkdir -p "$long_linux/Giden"
+touch -d '3 hours ago' "$long_linux/Giden/.ravo-part-stale"
+touch "$long_linux/Giden/.ravo-part-recent"
 ravo --tray &
 ravo_pid=$!
 for _ in $(seq 1 60); do
   curl -s -m 1 "$url/api/ping" >/dev/null 2>&1 && break
   sleep 0.5
 done
+[ ! -e "$long_linux/Giden/.ravo-part-stale" ] || fail "a stale temporary file stayed"
+[ -e "$long_linux/Giden/.ravo-part-recent" ] || fail "a recent temporary file was removed"
 printf 'uzun yol\n' >"$work/Uzun ş.txt"
 curl -s -f -F "f=@$work/Uzun ş.txt" "$url/api/upload?to=phone&$key" >"$work/upload" ||
   fail "upload into the long save folder: $(cat "$work/upload")"
