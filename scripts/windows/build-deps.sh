@@ -43,7 +43,8 @@ candidates() {  # source-package binary-package pin
 mapfile -t openssl_candidates < <(candidates openssl libssl-dev "${RAVO_OPENSSL_VERSION:-}")
 mapfile -t nghttp2_candidates < <(candidates nghttp2 libnghttp2-dev "${RAVO_NGHTTP2_VERSION:-}")
 compiler=$($triplet-g++-posix -dumpfullversion)-$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-recipe=$(sha256sum "$0" "$here/../../cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
+# The files' contents only, so that every checkout of the same recipe shares one cache.
+recipe=$(cat "$0" "$here/../../cmake/mingw-w64.cmake" | sha256sum | cut -c1-16)
 prefix_for() { echo "$cache_root/deps-openssl-$1_nghttp2-$2_gcc-${compiler}_$recipe"; }
 
 for o in "${openssl_candidates[@]}"; do
