@@ -21,6 +21,7 @@ const playwright = loadPackage('playwright-core');
 export const devices = playwright?.devices ?? {};
 export const PNG = loadPackage('pngjs')?.PNG;
 export const jsQR = loadPackage('jsqr');
+export const tus = loadPackage('tus-js-client');
 
 export const chromiumPath = '/usr/bin/chromium';
 export const lanIP = '10.213.8.1';
@@ -33,12 +34,18 @@ let screenshotDir = process.env.RAVO_SCREENSHOTS || '';
 
 const ravoBin = process.env.RAVO_BIN || '';
 
+// The reason the program cannot be started here, or '' when it can.
+export function programSkipReason() {
+  if (!ravoBin || !existsSync(ravoBin)) return `no Ravo binary (give one with --ravo <build dir>/src/app/ravo)`;
+  if (process.env.RAVO_NETNS !== '1') return 'needs its own network namespace: run node tests/web/run-browser-tests.mjs';
+  return '';
+}
+
 // The reason these tests cannot run here, or '' when they can.
 export function skipReason() {
-  if (!ravoBin || !existsSync(ravoBin)) return `no Ravo binary (give one with --ravo <build dir>/src/app/ravo)`;
+  if (programSkipReason()) return programSkipReason();
   if (!existsSync(chromiumPath)) return 'no /usr/bin/chromium (apt-get install chromium)';
   if (!playwright || !PNG || !jsQR) return 'test packages missing: run npm ci in web/';
-  if (process.env.RAVO_NETNS !== '1') return 'needs its own network namespace: run node tests/web/run-browser-tests.mjs';
   return '';
 }
 
