@@ -5,15 +5,17 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <cerrno>
-#include <random>
 #include <stdexcept>
 
 #include "support/temp_folder.hpp"
+#include "support/test_bytes.hpp"
 
 namespace ravo::api {
 namespace {
 
 namespace asio = boost::asio;
+using test::randomBytes;
+using test::sha256Of;
 constexpr std::size_t kMiB = 1024 * 1024;
 
 // Yields `bytes` in reads of at most `chunk` bytes, then ends, fails or throws.
@@ -39,19 +41,6 @@ class ScriptedSource : public ByteSource {
   std::size_t chunk_;
   End end_;
 };
-
-std::string randomBytes(std::size_t n) {
-  std::mt19937 random(11);
-  std::string out(n, '\0');
-  for (auto& c : out) c = static_cast<char>(random());
-  return out;
-}
-
-std::string sha256Of(std::string_view bytes) {
-  Digest digest;
-  digest.update(bytes);
-  return digest.hex();
-}
 
 class CopyToFile : public testing::Test {
  protected:

@@ -5,9 +5,9 @@
 #include <sys/time.h>
 
 #include <boost/json/parse.hpp>
-#include <random>
 
 #include "support/ravo_process.hpp"
+#include "support/test_bytes.hpp"
 #include "util/digest.hpp"
 
 namespace ravo::test {
@@ -19,19 +19,6 @@ using namespace std::chrono_literals;
 // Larger than what loopback's socket buffers and an HTTP/2 window hold together, so that a
 // client that stops reading leaves the server with bytes it cannot send.
 constexpr std::size_t kFileSize = 48 << 20;
-
-std::string randomBytes(std::size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string out(n, '\0');
-  for (auto& c : out) c = static_cast<char>(random());
-  return out;
-}
-
-std::string sha256Of(std::string_view bytes) {
-  Digest digest;
-  digest.update(bytes);
-  return digest.hex();
-}
 
 template <class F>
 bool eventually(F done) {

@@ -8,21 +8,13 @@
 
 #include "support/ravo_process.hpp"
 #include "support/raw_client.hpp"
+#include "support/test_bytes.hpp"
 
 namespace ravo::test {
 namespace {
 
 namespace fs = std::filesystem;
 const std::string kPhone = "--interface";
-
-std::string randomBytes(std::size_t n, unsigned seed) {
-  std::string out(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245 + 12345;
-    out[i] = static_cast<char>(seed >> 16);
-  }
-  return out;
-}
 
 std::vector<std::string> filesIn(const fs::path& folder) {
   std::vector<std::string> names;

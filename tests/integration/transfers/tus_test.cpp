@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 
 #include "support/ravo_process.hpp"
+#include "support/test_bytes.hpp"
 #include "util/base64.hpp"
 #include "util/digest.hpp"
 
@@ -61,19 +61,6 @@ class Tus {
  private:
   RavoProcess& ravo_;
 };
-
-std::string randomBytes(std::size_t n) {
-  std::mt19937 random(7);
-  std::string out(n, '\0');
-  for (auto& c : out) c = static_cast<char>(random());
-  return out;
-}
-
-std::string sha256Of(std::string_view bytes) {
-  Digest digest;
-  digest.update(bytes);
-  return digest.hex();
-}
 
 TEST(Tus, StatusesOfTheProtocol) {
   RavoProcess ravo;
