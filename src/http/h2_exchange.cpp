@@ -62,40 +62,78 @@ error_code streamGone() {
 
 // --- ByteQueue ---
 
-void ByteQueue::makeRoom(std::size_t n) {
-  if (tail_ + n <= capacity_) return;
-  const std::size_t live = size();
-  if (live + n <= capacity_) {
-    std::memmove(bytes_.get(), bytes_.get() + head_, live);
-  } else {
-    const std::size_t capacity = std::max(live + n, 2 * capacity_);
-    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-    if (live > 0) std::memcpy(bigger.get(), bytes_.get() + head_, live);
-    bytes_ = std::move(bigger);
-    capacity_ = capacity;
+ByteQueue::Block& ByteQueue::blockWithRoom(std::size_t n) {
+  if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().tail >= n) {
+    return blocks_.back();
   }
-  head_ = 0;
-  tail_ = live;
+  // An empty last block too small for `n` (left by a prepare that kept nothing) makes way.
+  if (!blocks_.empty() && blocks_.back().head == blocks_.back().tail) {
+    recycle(std::move(blocks_.back()));
+    blocks_.pop_back();
+  }
+  if (spare_ && spare_->capacity >= n) {
+    blocks_.push_back(std::move(*spare_));
+    spare_.reset();
+  } else {
+    const std::size_t capacity = std::max(n, nextCapacity_);
+    blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity});
+    nextCapacity_ = std::min(2 * nextCapacity_, kBlockSize);
+  }
+  return blocks_.back();
+}
+
+void ByteQueue::recycle(Block block) {
+  if (spare_ && spare_->capacity >= block.capacity) return;
+  block.head = block.tail = 0;
+  spare_ = std::move(block);
 }
 
 void ByteQueue::append(std::span<const char> data) {
-  makeRoom(data.size());
-  if (!data.empty()) std::memcpy(bytes_.get() + tail_, data.data(), data.size());
-  tail_ += data.size();
+  while (!data.empty()) {
+    Block& block = blockWithRoom(1);
+    const std::size_t n = std::min(data.size(), block.capacity - block.tail);
+    std::memcpy(block.bytes.get() + block.tail, data.data(), n);
+    block.tail += n;
+    size_ += n;
+    data = data.subspan(n);
+  }
 }
 
 std::span<char> ByteQueue::prepare(std::size_t n) {
-  makeRoom(n);
-  return std::span(bytes_.get() + tail_, n);
+  Block& block = blockWithRoom(n);
+  return std::span(block.bytes.get() + block.tail, n);
+}
+
+void ByteQueue::commit(std::size_t used) {
+  if (used == 0) return;
+  blocks_.back().tail += used;
+  size_ += used;
 }
 
 std::size_t ByteQueue::take(std::span<char> out) {
-  const std::size_t n = std::min(out.size(), size());
-  if (n == 0) return 0;
-  std::memcpy(out.data(), bytes_.get() + head_, n);
-  head_ += n;
-  if (head_ == tail_) clear();
-  return n;
+  std::size_t copied = 0;
+  while (copied < out.size() && !blocks_.empty()) {
+    Block& block = blocks_.front();
+    const std::size_t n = std::min(out.size() - copied, block.tail - block.head);
+    if (n > 0) std::memcpy(out.data() + copied, block.bytes.get() + block.head, n);
+    block.head += n;
+    copied += n;
+    if (block.head < block.tail) break;
+    if (blocks_.size() == 1) {
+      block.head = block.tail = 0;  // the producer writes on into it from the start
+      break;
+    }
+    recycle(std::move(block));
+    blocks_.erase(blocks_.begin());
+  }
+  size_ -= copied;
+  return copied;
+}
+
+void ByteQueue::clear() {
+  for (Block& block : blocks_) recycle(std::move(block));
+  blocks_.clear();
+  size_ = 0;
 }
 
 // --- Http2Exchange ---

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,26 +26,40 @@ namespace ravo::http {
 // SETTINGS_MAX_HEADER_LIST_SIZE.
 inline constexpr std::size_t kHttp2HeadLimit = 64 * 1024;
 
-// Bytes waiting between a producer and a consumer, in one contiguous block that is neither
-// zero-filled nor shifted until room is needed.
+// Bytes waiting between a producer and a consumer, in a chain of blocks that are neither
+// zero-filled nor moved: a full stream window costs the window plus a block, and no byte is
+// copied again once it is in. Blocks start small (most bodies are small) and double up to
+// kBlockSize; one emptied block is kept for the next.
 class ByteQueue {
  public:
-  std::size_t size() const { return tail_ - head_; }
-  bool empty() const { return tail_ == head_; }
+  static constexpr std::size_t kFirstBlock = 4 * 1024;
+  static constexpr std::size_t kBlockSize = 128 * 1024;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   void append(std::span<const char> data);
-  // Room for `n` more bytes at the end; commit() keeps the first `used` of them.
+  // Room for `n` more bytes at the end, in one piece; commit() keeps the first `used` of them.
   std::span<char> prepare(std::size_t n);
-  void commit(std::size_t used) { tail_ += used; }
+  void commit(std::size_t used);
   // Moves up to out.size() bytes to `out`; returns how many.
   std::size_t take(std::span<char> out);
-  void clear() { head_ = tail_ = 0; }
+  void clear();
 
  private:
-  void makeRoom(std::size_t n);
-  std::unique_ptr<char[]> bytes_;
-  std::size_t capacity_ = 0;
-  std::size_t head_ = 0;
-  std::size_t tail_ = 0;
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t head = 0;
+    std::size_t tail = 0;
+  };
+  // The last block, with at least `n` free bytes at its end (a new one when it has fewer).
+  Block& blockWithRoom(std::size_t n);
+  void recycle(Block block);
+
+  std::vector<Block> blocks_;  // oldest first; a few dozen at most, so erasing the first is cheap
+  std::optional<Block> spare_;
+  std::size_t size_ = 0;
+  std::size_t nextCapacity_ = kFirstBlock;
 };
 
 // What the streams of a connection share with it.
