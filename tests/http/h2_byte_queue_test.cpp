@@ -20,14 +20,24 @@ struct Step {
   std::size_t keep = 0;
 };
 
-Step append(std::size_t n) { return {Step::kAppend, n}; }
-Step prepare(std::size_t n, std::size_t keep) { return {Step::kPrepare, n, keep}; }
-Step take(std::size_t n) { return {Step::kTake, n}; }
-Step clear() { return {Step::kClear}; }
+Step append(std::size_t n) {
+  return {Step::kAppend, n};
+}
+Step prepare(std::size_t n, std::size_t keep) {
+  return {Step::kPrepare, n, keep};
+}
+Step take(std::size_t n) {
+  return {Step::kTake, n};
+}
+Step clear() {
+  return {Step::kClear};
+}
 
 // Byte i of all ever put in is i % 251, a period no block size shares, so what a take must give
 // follows from two counts: bytes put in and bytes taken (or cleared) so far.
-char byteAt(std::size_t index) { return static_cast<char>(index % 251); }
+char byteAt(std::size_t index) {
+  return static_cast<char>(index % 251);
+}
 
 void expectNext(std::string_view out, std::size_t& consumed) {
   std::size_t i = 0;
@@ -126,9 +136,14 @@ TEST(ByteQueueTest, KeepsOrderUnderRandomUse) {
   for (int i = 0; i < 5000; ++i) {
     const std::size_t n = random() % (2 * kBlock + 1000);
     switch (random() % 3) {
-      case 0: steps.push_back(append(n)); break;
-      case 1: steps.push_back(prepare(n, n == 0 ? 0 : random() % (n + 1))); break;
-      default: steps.push_back(take(n));
+      case 0:
+        steps.push_back(append(n));
+        break;
+      case 1:
+        steps.push_back(prepare(n, n == 0 ? 0 : random() % (n + 1)));
+        break;
+      default:
+        steps.push_back(take(n));
     }
   }
   runSteps(steps);
