@@ -189,9 +189,19 @@ export async function cleanUp(ravo) {
   rmSync(ravo.dir, { recursive: true, force: true });
 }
 
+// Chromium turns file names on disk into text through the locale's character set: under the
+// C locale (a login without LANG, as on a fresh machine) a name with "ü" or "ş" cannot be read
+// back, and dropping or picking such a file fails with ERR_ACCESS_DENIED. The browser always
+// gets a UTF-8 one, as a desktop session has.
+function utf8Locale(env) {
+  const ctype = env.LC_ALL || env.LC_CTYPE || env.LANG || '';
+  return /utf-?8/i.test(ctype) ? env : { ...env, LC_ALL: 'C.UTF-8' };
+}
+
 export async function launchBrowser(extraArgs = []) {
   return playwright.chromium.launch({
     executablePath: chromiumPath,
+    env: utf8Locale(process.env),
     headless: true,
     args: [
       '--disable-background-networking',
