@@ -23,4 +23,7 @@ std::string safeFileName(std::string_view name);
 // Only proposes: the caller creates the file exclusively and asks again on a clash.
 std::filesystem::path uniquePath(const std::filesystem::path& folder, std::string_view name);
 
+// How many clashes a caller of uniquePath takes before it gives up.
+inline constexpr int kNameAttempts = 100;
+
 }  // namespace ravo

@@ -13,8 +13,6 @@
 namespace ravo {
 namespace {
 
-constexpr int kNameAttempts = 100;
-
 std::mutex& namingLock() {
   static std::mutex lock;
   return lock;

@@ -12,8 +12,6 @@
 namespace ravo {
 namespace {
 
-constexpr int kNameAttempts = 100;
-
 // Held while folders are entered and filled, and while empty ones are removed, so that a folder
 // is never removed between being entered and receiving its file.
 std::mutex& foldersMutex() {

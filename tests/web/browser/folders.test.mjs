@@ -3,7 +3,7 @@
 // lands on the PC in the same shape.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHash, randomBytes } from 'node:crypto';
+import { randomBytes } from 'node:crypto';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -11,9 +11,11 @@ import {
   cleanUp,
   dropPaths,
   launchBrowser,
+  MiB,
   pcContext,
   phoneContext,
   sampleImage,
+  sha256,
   skipReason,
   startRavo,
   waitForToast,
@@ -21,8 +23,6 @@ import {
 } from './harness.mjs';
 
 const skip = skipReason();
-const MiB = 1024 * 1024;
-const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // Writes { "relative/path": bytes } under `root`.
 function writeTree(root, tree) {

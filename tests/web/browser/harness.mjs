@@ -2,6 +2,7 @@
 // Debian's Chromium through playwright-core, and small helpers around them.
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -27,6 +28,10 @@ export const chromiumPath = '/usr/bin/chromium';
 export const lanIP = '10.213.8.1';
 export const secondLanIP = '192.168.213.5';
 export const token = 'testkey23456';
+export const MiB = 1024 * 1024;
+
+// Lower-case hex SHA-256, as items carry it.
+export const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 // Where the screenshots go: RAVO_SCREENSHOTS (the runner's --screenshots), else a fresh temporary
 // folder, so that a test run leaves the committed pictures alone and never meets a folder that
 // another user's run left behind.

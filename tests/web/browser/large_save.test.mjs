@@ -2,10 +2,9 @@
 // iPhone and on Android, and "Tümünü kaydet" says how many such files it includes.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cleanUp, launchBrowser, phoneContext, skipReason, startRavo, waitForToast, watchMessages } from './harness.mjs';
+import { cleanUp, launchBrowser, MiB, phoneContext, skipReason, startRavo, waitForToast, watchMessages } from './harness.mjs';
 
 const skip = skipReason();
-const MiB = 1024 * 1024;
 
 describe('saving a large file', { skip: skip || false }, () => {
   let ravo;

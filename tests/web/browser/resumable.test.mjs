@@ -3,7 +3,7 @@
 // SHA-256, and a download to the phone that continues after a cut.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHash, randomBytes } from 'node:crypto';
+import { randomBytes } from 'node:crypto';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -11,8 +11,10 @@ import {
   cleanUp,
   dropPaths,
   launchBrowser,
+  MiB,
   pcContext,
   phoneContext,
+  sha256,
   skipReason,
   startRavo,
   waitForToast,
@@ -20,8 +22,6 @@ import {
 } from './harness.mjs';
 
 const skip = skipReason();
-const MiB = 1024 * 1024;
-const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 async function slowUploads(page, bytesPerSecond) {
   const cdp = await page.context().newCDPSession(page);

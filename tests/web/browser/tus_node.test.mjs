@@ -9,10 +9,9 @@ import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
-import { cleanUp, lanIP, programSkipReason, startRavo, tus } from './harness.mjs';
+import { cleanUp, lanIP, MiB, programSkipReason, startRavo, tus } from './harness.mjs';
 
 const skip = programSkipReason() || (tus ? '' : 'test packages missing: run npm ci in web/');
-const MiB = 1024 * 1024;
 const chunkSize = 16 * MiB;
 
 async function fileDigest(path) {
