@@ -11,18 +11,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ((${#missing[@]})); then
-  # Debian starts and enables a package's service on install; the benchmark wants the programs
-  # only. A policy that forbids starting, removed again only if it was not already there.
-  policy=/usr/sbin/policy-rc.d
-  own_policy=0
-  if [[ ! -e $policy ]]; then
-    printf '#!/bin/sh\nexit 101\n' > "$policy" && chmod 755 "$policy" && own_policy=1
-  fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
-  ((own_policy)) && rm -f "$policy"
-  if command -v systemctl >/dev/null; then systemctl disable nginx >/dev/null 2>&1 || true; fi
-fi
+# Programs only: scripts/apt-install.sh keeps the services these packages ship (nginx's) off.
+((${#missing[@]} == 0)) || scripts/apt-install.sh "${missing[@]}"
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target ravo bench_waiters bench_handshakes bench_sink
