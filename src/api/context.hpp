@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/autostart_state.hpp"
 #include "api/drop_folders.hpp"
 #include "api/once_codes.hpp"
 #include "api/tus_uploads.hpp"
@@ -48,6 +49,7 @@ struct Context {
   DropFolders drops{};    // the top folders of the folder drops in progress
   // The unfinished resumable uploads; set before the listeners serve.
   std::unique_ptr<TusUploads> uploads{};
+  AutostartState autostart{};
   // The program's Exit path ("/api/quit"); set before the listeners serve.
   std::function<void()> quit{};
 };

@@ -47,8 +47,12 @@ Task<void> handleSettings(Context& ctx, Exchange& ex) {
     });
     if (autostart) {
       Desktop& desktop = ctx.desktop;
+      AutostartState& state = ctx.autostart;
       const bool on = *autostart;
-      auto call = [&desktop, on] { desktop.setAutostart(on); };
+      auto call = [&desktop, &state, on] {
+        desktop.setAutostart(on);
+        state.reread(desktop);
+      };
       co_await offThread(std::move(call));
     }
     ctx.config.save();

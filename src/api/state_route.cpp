@@ -87,7 +87,7 @@ std::string stateBody(Context& ctx, const http::Request& request) {
     doc["settings"] = boost::json::object(
         {
             {"autoClipToPC", config.AutoClipToPC},
-            {"autostart", !ctx.desktop.autostartValue().empty()},
+            {"autostart", ctx.autostart.on()},
             {"caps", capsJson(ctx.desktop.caps(), storage)},
             {"notify", config.Notify},
             {"platform", kSystemName},

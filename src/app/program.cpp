@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api/context.hpp"
+#include "api/off_thread.hpp"
 #include "api/routes.hpp"
 #include "api/web_assets.hpp"
 #include "app/command_line.hpp"
@@ -124,6 +125,19 @@ boost::asio::awaitable<void> releaseHeapEvery(std::chrono::milliseconds period) 
   }
 }
 
+// A change of the autostart entry made outside the PC view reaches it within a period.
+boost::asio::awaitable<void> rereadAutostartEvery(std::chrono::milliseconds period,
+                                                  api::Context& ctx) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+  const auto reread = [&ctx] { return ctx.autostart.reread(ctx.desktop); };
+  for (;;) {
+    timer.expires_after(period);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+    const bool changed = co_await api::offThread(reread);  // g++ 12: not in a condition
+    if (changed) ctx.store.withLock([](HistoryStore::Locked& locked) { locked.changed(); });
+  }
+}
+
 // The lifetime of unfinished resumable uploads: a day, or the seconds in RAVO_UPLOAD_LIFETIME,
 // which lets the tests watch an upload expire without waiting for a day.
 std::chrono::seconds uploadLifetime() {
@@ -204,6 +218,7 @@ int runProgram(const std::vector<std::string>& args) {
   net::LanList lan;
   api::Context ctx{
       configStore, store, desktop, computerName(), exe, [&lan] { return lan.current(); }, {}};
+  ctx.autostart.reread(desktop);
   http::ServerOptions serverOptions;
   serverOptions.onLocalAddress = [&lan](const boost::asio::ip::address& local) {
     lan.noteLocalAddress(local);
@@ -234,6 +249,8 @@ int runProgram(const std::vector<std::string>& args) {
   mdns.listAddresses = [&lan] { return lan.refresh(); };
   net::startMdns(io.get_executor(), config.Host, mdns);
   boost::asio::co_spawn(io, releaseHeapEvery(mdns.supervisionPeriod), http::LogFailure{"heap"});
+  boost::asio::co_spawn(io, rereadAutostartEvery(mdns.supervisionPeriod, ctx),
+                        http::LogFailure{"autostart"});
   desktop.startClipboardWatcher([&store](std::string text) { store.setPCClip(std::move(text)); });
 
   boost::asio::steady_timer openPcView(io, kPcViewDelay);

@@ -22,7 +22,10 @@ TEST_F(PcRoutes, Settings) {
   EXPECT_TRUE(config_.get().AutoClipToPC);
   EXPECT_TRUE(std::filesystem::exists(config_.configPath()));
   EXPECT_EQ(version(), v + 1);
+  // The state document shows the entry as read back after the switch, not the switch itself.
+  desktop_.autostart = "/usr/bin/ravo --tray";
   act(handleSettings, "{\"autostart\":true}");
+  EXPECT_TRUE(ctx_.autostart.on());
   act(handleSettings, "broken");
   EXPECT_EQ(version(), v + 3);
   act(handleSettings, "{\"notify\":true}", "GET");
