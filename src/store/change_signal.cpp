@@ -33,7 +33,10 @@ boost::asio::awaitable<ChangeSignal::WaitResult> ChangeSignal::wait(
       timer->cancel();
       return;
     }
-    std::erase_if(waiters_, [](const auto& waiter) { return waiter.expired(); });
+    if (waiters_.size() >= pruneAt_) {
+      std::erase_if(waiters_, [](const auto& waiter) { return waiter.expired(); });
+      pruneAt_ = std::max<std::size_t>(64, 2 * waiters_.size());
+    }
     waiters_.push_back(timer);
   };
   auto token = asio::as_tuple(asio::use_awaitable);

@@ -26,6 +26,9 @@ class ChangeSignal {
   mutable std::mutex mutex_;
   bool fired_ = false;
   std::vector<std::weak_ptr<boost::asio::steady_timer>> waiters_;
+  // Waiters that left (their clients went away) are dropped when the list reaches this size,
+  // which then doubles the live count: each registration costs O(1) on average, not a scan.
+  std::size_t pruneAt_ = 64;
 };
 
 }  // namespace ravo
