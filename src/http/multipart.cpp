@@ -12,6 +12,9 @@ namespace ravo::http {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+// Below this, a part's bytes are read through the buffer: a read per few bytes would cost more
+// than the copy.
+constexpr std::size_t kMinDirectRead = 64;
 
 bool isLinearSpace(char c) {
   return c == ' ' || c == '\t';
@@ -261,65 +264,100 @@ int MultipartReader::matchAfterPrefix(std::string_view data, std::string_view pr
   return -1;
 }
 
+MultipartReader::Scan MultipartReader::scanPart(std::string_view data, bool atPartStart) const {
+  Scan scan;
+  if (atPartStart && data.starts_with(dashBoundary_)) {
+    // Lenient: a boundary right after the headers, without the line break before it.
+    const int m = matchAfterPrefix(data, dashBoundary_);
+    if (m < 0)
+      scan.usable = dashBoundary_.size();
+    else if (m > 0)
+      scan.partEnds = true;
+  } else if (atPartStart && std::string_view(dashBoundary_).starts_with(data)) {
+    // Too short to tell.
+  } else if (const auto at = data.find(nlDashBoundary_); at != std::string_view::npos) {
+    const int m = matchAfterPrefix(data.substr(at), nlDashBoundary_);
+    if (m < 0) {
+      scan.usable = at + nlDashBoundary_.size();
+    } else {
+      scan.usable = at;
+      scan.partEnds = m > 0 && at == 0;
+    }
+  } else {
+    // Hold back a tail that could be the start of a delimiter.
+    scan.usable = data.size();
+    const std::size_t window = std::min(data.size(), nlDashBoundary_.size() - 1);
+    for (std::size_t i = data.size() - window; i < data.size(); ++i) {
+      if (data[i] == nlDashBoundary_[0] &&
+          std::string_view(nlDashBoundary_).starts_with(data.substr(i))) {
+        scan.usable = i;
+        break;
+      }
+    }
+  }
+  return scan;
+}
+
+std::size_t MultipartReader::partBytesIn(std::string_view data) const {
+  std::size_t usable = 0;
+  while (usable < data.size()) {
+    const Scan scan = scanPart(data.substr(usable), partBytes_ == 0 && usable == 0);
+    if (scan.usable == 0) break;
+    usable += scan.usable;
+  }
+  return usable;
+}
+
+asio::awaitable<std::optional<PartRead>> MultipartReader::readInto(std::span<char> out) {
+  // The undecided tail goes first, then the body is read behind it. The tail stays in the buffer
+  // until the read is done, so a cancelled read loses nothing. The read is cut to what the
+  // buffer can take back should a delimiter come early.
+  const std::size_t held = end_ - begin_;
+  std::memcpy(out.data(), buffer_.data() + begin_, held);
+  const std::size_t room = std::min(out.size(), buffer_.size()) - held;
+  BodyRead r = co_await ex_.readBody(out.subspan(held, room));
+  if (r.error || r.size == 0) {
+    bodyEnded_ = true;
+    if (r.error) readError_ = "multipart: " + errorText(r.error);
+    co_return std::nullopt;
+  }
+  const std::string_view data(out.data(), held + r.size);
+  const std::size_t usable = partBytesIn(data);
+  // A delimiter, or what may start one, goes back to the buffer with all that follows it.
+  std::memcpy(buffer_.data(), data.data() + usable, data.size() - usable);
+  begin_ = 0;
+  end_ = data.size() - usable;
+  if (usable == 0) co_return std::nullopt;
+  partBytes_ += usable;
+  co_return PartRead{usable, {}};
+}
+
 asio::awaitable<PartRead> MultipartReader::readPart(std::span<char> out) {
   if (!error_.empty()) co_return PartRead{0, error_};
   if (!inPart_ || out.empty()) co_return PartRead{};
   bool triedAtEnd = false;
   for (;;) {
-    const std::string_view data = buffered();
-    std::size_t usable = 0;  // bytes that surely belong to the part
-    bool partEnds = false;
-    bool needMore = false;
-    if (partBytes_ == 0 && data.starts_with(dashBoundary_)) {
-      // Lenient: a boundary right after the headers, without the line break before it.
-      const int m = matchAfterPrefix(data, dashBoundary_);
-      if (m < 0)
-        usable = dashBoundary_.size();
-      else if (m == 0)
-        needMore = true;
-      else
-        partEnds = true;
-    } else if (partBytes_ == 0 && std::string_view(dashBoundary_).starts_with(data)) {
-      needMore = true;
-    } else if (const auto at = data.find(nlDashBoundary_); at != std::string_view::npos) {
-      const int m = matchAfterPrefix(data.substr(at), nlDashBoundary_);
-      if (m < 0) {
-        usable = at + nlDashBoundary_.size();
-      } else {
-        usable = at;
-        partEnds = m > 0 && at == 0;
-        needMore = m == 0 && at == 0;
-      }
-    } else if (std::string_view(nlDashBoundary_).starts_with(data)) {
-      needMore = true;
-    } else {
-      // Hold back a tail that could be the start of a delimiter.
-      usable = data.size();
-      const std::size_t window = std::min(data.size(), nlDashBoundary_.size() - 1);
-      for (std::size_t i = data.size() - window; i < data.size(); ++i) {
-        if (data[i] == nlDashBoundary_[0] &&
-            std::string_view(nlDashBoundary_).starts_with(data.substr(i))) {
-          usable = i;
-          break;
-        }
-      }
-      needMore = usable == 0;
-    }
-
-    if (usable > 0) {
-      const std::size_t n = std::min(usable, out.size());
-      std::memcpy(out.data(), data.data(), n);
+    const Scan scan = scanPart(buffered(), partBytes_ == 0);
+    if (scan.usable > 0) {
+      const std::size_t n = std::min(scan.usable, out.size());
+      std::memcpy(out.data(), buffer_.data() + begin_, n);
       begin_ += n;
       partBytes_ += n;
       co_return PartRead{n, {}};
     }
-    if (partEnds) {
+    if (scan.partEnds) {
       inPart_ = false;
       co_return PartRead{};
     }
-    bool more = false;
-    if (needMore) more = co_await fill();
-    if (needMore && !more) {
+    // The buffer holds at most the start of a delimiter now. A large enough `out` takes the body
+    // straight from the exchange, so most of a large part is never copied here.
+    if (!bodyEnded_ && out.size() >= end_ - begin_ + kMinDirectRead) {
+      std::optional<PartRead> direct = co_await readInto(out);
+      if (direct) co_return *direct;
+      continue;
+    }
+    const bool more = co_await fill();
+    if (!more) {
       // Once the body has ended, a delimiter at its very end can be told apart: look again.
       if (readError_.empty() && !triedAtEnd) {
         triedAtEnd = true;

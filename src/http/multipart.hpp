@@ -61,6 +61,19 @@ class MultipartReader {
   asio::awaitable<std::optional<Line>> readLine();
   asio::awaitable<bool> readHeaders(PartInfo& info);
   int matchAfterPrefix(std::string_view data, std::string_view prefix) const;
+  // How `data`, the next bytes of the current part, begins: with `usable` bytes that surely
+  // belong to the part, with the delimiter that ends it, or (neither) with what only more bytes
+  // can tell.
+  struct Scan {
+    std::size_t usable = 0;
+    bool partEnds = false;
+  };
+  Scan scanPart(std::string_view data, bool atPartStart) const;
+  // The bytes at the start of `data` that surely belong to the current part.
+  std::size_t partBytesIn(std::string_view data) const;
+  // Reads the body into `out` behind the buffered bytes and keeps the part's bytes there;
+  // nullopt when the body has ended or `out` holds no part byte yet.
+  asio::awaitable<std::optional<PartRead>> readInto(std::span<char> out);
   bool isDelimiterLine(std::string_view line);
   bool isFinalLine(std::string_view line) const;
   std::string_view buffered() const { return {buffer_.data() + begin_, end_ - begin_}; }

@@ -23,10 +23,9 @@ std::vector<std::string> chunked(std::string_view body, std::size_t size) {
   return out;
 }
 
-Parsed parse(std::string_view body, std::string boundary, std::size_t chunkSize = 1 << 20,
-             std::size_t readSize = 4096, error_code bodyError = {}) {
-  test::FakeExchange ex(test::makeRequest("POST", "/api/upload"), chunked(body, chunkSize),
-                        bodyError);
+Parsed parseChunks(std::vector<std::string> chunks, std::string boundary, std::size_t readSize,
+                   error_code bodyError = {}) {
+  test::FakeExchange ex(test::makeRequest("POST", "/api/upload"), std::move(chunks), bodyError);
   Parsed out;
   ex.run([&](test::FakeExchange& e) -> asio::awaitable<void> {
     MultipartReader reader(e, boundary);
@@ -53,6 +52,11 @@ Parsed parse(std::string_view body, std::string boundary, std::size_t chunkSize 
     }
   });
   return out;
+}
+
+Parsed parse(std::string_view body, std::string boundary, std::size_t chunkSize = 1 << 20,
+             std::size_t readSize = 4096, error_code bodyError = {}) {
+  return parseChunks(chunked(body, chunkSize), std::move(boundary), readSize, bodyError);
 }
 
 const std::string kBoundary = "----WebKitFormBoundaryx7Yz";
@@ -102,6 +106,26 @@ TEST(Multipart, EveryChunkAndReadSizeGivesTheSameParts) {
   EXPECT_EQ(p.parts[1].info.fileName, "a.bin");
   EXPECT_EQ(p.parts[1].info.contentType, "image/png");
   EXPECT_EQ(p.parts[1].info.disposition, "form-data");
+}
+
+// A large buffer takes the body straight from the exchange and keeps back only what may start a
+// delimiter; a small one reads through the reader's buffer. Whichever byte of a delimiter (or of
+// a look-alike) a read ends on, the parts are the same.
+TEST(Multipart, EveryCutThroughADelimiterGivesTheSameParts) {
+  const std::string body = buildBody();
+  std::vector<std::size_t> delimiters;
+  for (auto at = body.find("\r\n--"); at != std::string::npos; at = body.find("\r\n--", at + 1))
+    delimiters.push_back(at);
+  for (std::size_t at : delimiters) {
+    for (std::size_t cut = at; cut <= at + kBoundary.size() + 6 && cut < body.size(); ++cut) {
+      for (std::size_t readSize : {70, 4096, 1 << 20}) {
+        SCOPED_TRACE(testing::Message() << "cut " << cut << " read " << readSize);
+        const Parsed p = parseChunks({body.substr(0, cut), body.substr(cut)}, kBoundary, readSize);
+        EXPECT_EQ(p.error, "");
+        expectOriginalParts(p);
+      }
+    }
+  }
 }
 
 // A body cut anywhere gives the parts before the cut intact, a prefix of the part it falls in,
