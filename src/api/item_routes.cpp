@@ -12,7 +12,6 @@ namespace ravo::api {
 namespace {
 
 constexpr std::size_t kIdBodyLimit = 64 * 1024;
-constexpr int kShowNormal = 1;  // SW_SHOWNORMAL
 
 struct IdRequest {
   std::string id;

@@ -14,7 +14,6 @@ namespace ravo::api {
 namespace {
 
 constexpr std::size_t kSettingsLimit = 64 * 1024;
-constexpr int kShowNormal = 1;  // SW_SHOWNORMAL
 
 // Present members of the settings body: true or false, anything else counts as false.
 std::optional<bool> switchMember(const boost::json::object& object, std::string_view name) {

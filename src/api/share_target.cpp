@@ -15,7 +15,7 @@
 namespace ravo::api {
 namespace {
 
-constexpr std::size_t kFieldLimit = 8 * 1024 * 1024;
+constexpr std::size_t kSharedFieldLimit = 8 * 1024 * 1024;
 
 Task<void> redirectToPage(Exchange& ex, const std::string& location) {
   auto& h = ex.responseHeaders();
@@ -80,7 +80,7 @@ Task<void> handleShareTarget(Context& ctx, Exchange& ex) {
       continue;
     }
     // A broken body shows at the next part; the field's value is not used before that.
-    ReadUpTo field = co_await readUpTo(body, kFieldLimit);
+    ReadUpTo field = co_await readUpTo(body, kSharedFieldLimit);
     if (next.info.disposition != "form-data") continue;
     if (next.info.formName == "text") text = std::move(field.bytes);
     if (next.info.formName == "url") url = std::move(field.bytes);

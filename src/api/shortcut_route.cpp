@@ -18,7 +18,7 @@
 namespace ravo::api {
 namespace {
 
-constexpr std::size_t kFieldLimit = 8 * 1024 * 1024;
+constexpr std::size_t kShortcutFieldLimit = 8 * 1024 * 1024;
 constexpr std::size_t kHeldBackLimit = 1024 * 1024;
 constexpr std::size_t kFormLimit = 10 * 1024 * 1024;
 
@@ -106,7 +106,7 @@ Task<FormOutcome> multipartForm(Exchange& ex, ShortcutDelivery& d, std::string b
       if (!error.empty()) co_return FormOutcome{500, error};
       continue;
     }
-    ReadUpTo field = co_await readUpTo(body, kFieldLimit);
+    ReadUpTo field = co_await readUpTo(body, kShortcutFieldLimit);
     if ((next.info.disposition == "form-data" && next.info.formName == "t") ||
         d.formText_.empty()) {
       d.formText_ = std::move(field.bytes);
@@ -119,7 +119,7 @@ Task<FormOutcome> multipartForm(Exchange& ex, ShortcutDelivery& d, std::string b
 }
 
 Task<void> jsonForm(Exchange& ex, ShortcutDelivery& d) {
-  JsonBody body = co_await readJsonBody(ex, kFieldLimit);
+  JsonBody body = co_await readJsonBody(ex, kShortcutFieldLimit);
   if (!body.value || !body.value->is_object()) co_return;
   const auto& object = body.value->as_object();
   for (std::string_view key : {"t", "text", "metin"}) {

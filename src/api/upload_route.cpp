@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::size_t kTextLimit = 4 * 1024 * 1024;
 // Far above any folder path that folderLevels accepts, which may drop levels such as "..".
-constexpr std::size_t kFieldLimit = 16 * 1024;
+constexpr std::size_t kUploadFieldLimit = 16 * 1024;
 
 }  // namespace
 
@@ -86,13 +86,14 @@ Task<void> handleUpload(Context& ctx, Exchange& ex) {
       if (!isBlank(text.bytes)) co_await receiveText(ctx, text.bytes, to, "app");
     } else if (next.info.disposition == "form-data" &&
                (next.info.formName == "relpath" || next.info.formName == "drop")) {
-      ReadUpTo field = co_await readUpTo(body, kFieldLimit + 1);
+      ReadUpTo field = co_await readUpTo(body, kUploadFieldLimit + 1);
       if (!field.error.empty()) {
         co_await http::replyError(ex, 400, "yükleme yarıda kesildi: " + field.error);
         co_return;
       }
       const bool isDrop = next.info.formName == "drop";
-      if (field.bytes.size() > kFieldLimit || (isDrop && !DropFolders::validToken(field.bytes))) {
+      if (field.bytes.size() > kUploadFieldLimit ||
+          (isDrop && !DropFolders::validToken(field.bytes))) {
         co_await http::replyError(ex, 400, "geçersiz " + next.info.formName);
         co_return;
       }

@@ -15,6 +15,9 @@
 
 namespace ravo {
 
+// The window state shellExec asks for when it opens something for the user (SW_SHOWNORMAL).
+inline constexpr int kShowNormal = 1;
+
 struct Balloon {
   std::string title;
   std::string text;

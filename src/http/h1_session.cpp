@@ -1,7 +1,6 @@
 // HTTP/1.1 connections: Beast parses the request heads and bodies; responses are written by hand,
 // which keeps chunked framing, HEAD and zero-copy file sending under one roof.
 #include <array>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -23,6 +22,7 @@
 #include "http/response_head.hpp"
 #include "http/sessions.hpp"
 #include "http/spawn_failure.hpp"
+#include "http/use_tuple.hpp"
 #include "platform/send_file.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -34,7 +34,6 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 // As much as the HTTP/2 side accepts; more than any browser sends.
 constexpr std::size_t kHeadLimit = 64 * 1024;

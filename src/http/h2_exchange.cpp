@@ -3,7 +3,6 @@
 #include <nghttp2/nghttp2.h>
 
 #include <algorithm>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "http/request_target.hpp"
 #include "http/response_head.hpp"
 #include "http/spawn_failure.hpp"
+#include "http/use_tuple.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 
@@ -20,7 +20,6 @@ namespace ravo::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 // Response bytes a stream holds before the handler waits: enough to keep the writer busy while
 // the handler fetches the next piece, small enough for 100 streams per connection.

@@ -2,7 +2,6 @@
 
 #include <nghttp2/nghttp2.h>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ssl.hpp>
@@ -15,13 +14,13 @@
 
 #include "http/h2_exchange.hpp"
 #include "http/spawn_failure.hpp"
+#include "http/use_tuple.hpp"
 #include "util/log.hpp"
 
 namespace ravo::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 // Flow control of request bodies. The peer may have this much in flight per stream and per
 // connection; bytes are handed back only as handlers read them, so a stream buffers at most its

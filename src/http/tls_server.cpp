@@ -2,7 +2,6 @@
 
 #include <openssl/ssl.h>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ssl.hpp>
@@ -16,6 +15,7 @@
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
 #include "http/spawn_failure.hpp"
+#include "http/use_tuple.hpp"
 #include "platform/error_text.hpp"
 #include "util/log.hpp"
 
@@ -24,7 +24,6 @@ namespace {
 
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
 
 // ALPN wire form, in the server's order of preference.
 constexpr unsigned char kProtocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_entry.hpp"
+#include "platform/last_error.hpp"
 #include "platform/local_time.hpp"
 #include "platform/long_path.hpp"
 #include "platform/new_file.hpp"
@@ -28,10 +29,6 @@ namespace ravo {
 namespace {
 
 #ifdef _WIN32
-
-std::error_code lastError() {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
-}
 
 std::error_code writeSynced(const std::filesystem::path& file, std::string_view bytes) {
   HANDLE h = ::CreateFileW(extendedPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -79,10 +76,6 @@ std::error_code makeFolder(const std::filesystem::path& folder) {
 }
 
 #else
-
-std::error_code lastError() {
-  return {errno, std::generic_category()};
-}
 
 std::error_code writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

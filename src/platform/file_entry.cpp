@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/file_time.hpp"
+#include "platform/last_error.hpp"
 #include "platform/long_path.hpp"
 #else
 #include <unistd.h>
@@ -17,10 +18,6 @@ namespace ravo {
 #ifdef _WIN32
 
 namespace {
-
-std::error_code lastError() {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
-}
 
 bool isMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

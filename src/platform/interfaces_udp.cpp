@@ -14,6 +14,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <cerrno>
+
+#include "platform/last_error.hpp"
 #endif
 
 namespace ravo {
@@ -116,14 +118,6 @@ ReceiveStatus receiveDatagram(NativeSocket handle, std::span<std::uint8_t> buffe
 }
 
 #else
-
-namespace {
-
-std::error_code lastError() {
-  return {errno, std::system_category()};
-}
-
-}  // namespace
 
 std::error_code shareUdpPort(NativeSocket socket) {
   int on = 1;

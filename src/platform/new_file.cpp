@@ -1,5 +1,7 @@
 #include "platform/new_file.hpp"
 
+#include "platform/last_error.hpp"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -22,7 +24,8 @@ const std::error_code kExists = std::make_error_code(std::errc::file_exists);
 
 #ifdef _WIN32
 
-std::error_code lastError() {
+// Windows has two codes for a name that is taken; callers compare with one.
+std::error_code creationError() {
   const DWORD error = ::GetLastError();
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return kExists;
   return {static_cast<int>(error), std::system_category()};
@@ -30,8 +33,8 @@ std::error_code lastError() {
 
 #else
 
-std::error_code lastError() {
-  return {errno, std::generic_category()};
+std::error_code creationError() {
+  return lastError();
 }
 
 // The errors with which a file system says it does not offer an operation at all.
@@ -51,7 +54,7 @@ std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec,
   HANDLE h = ::CreateFileW(extendedPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ, nullptr, CREATE_NEW, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    ec = lastError();
+    ec = creationError();
     return nullptr;
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
@@ -70,12 +73,12 @@ std::FILE* createNewFile(const std::filesystem::path& path, std::error_code& ec,
   (void)options;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
-    ec = lastError();
+    ec = creationError();
     return nullptr;
   }
   std::FILE* file = ::fdopen(fd, "w+b");
   if (!file) {
-    ec = lastError();
+    ec = creationError();
     ::close(fd);
   }
   return file;
@@ -88,7 +91,7 @@ std::error_code createNewFolder(const std::filesystem::path& path) {
 #else
   if (::mkdir(path.c_str(), 0777) == 0) return {};
 #endif
-  return lastError();
+  return creationError();
 }
 
 std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
@@ -98,7 +101,7 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
   (void)method;
   const std::filesystem::path target = extendedPath(to);
   if (!::MoveFileExW(extendedPath(from).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
-    return lastError();
+    return creationError();
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN))
     ::SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_HIDDEN});
@@ -107,10 +110,10 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
   switch (method) {
     case NoReplaceMethod::exclusiveRename:
       if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        return lastError();
+        return creationError();
       return {};
     case NoReplaceMethod::linkThenUnlink:
-      if (::link(from.c_str(), to.c_str()) != 0) return lastError();
+      if (::link(from.c_str(), to.c_str()) != 0) return creationError();
       // The file now has its new name; a temporary name left behind is only a second link.
       ::unlink(from.c_str());
       return {};
@@ -119,7 +122,7 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
       const auto status = std::filesystem::symlink_status(to, ec);
       if (std::filesystem::exists(status)) return kExists;
       if (ec && ec != std::errc::no_such_file_or_directory) return ec;
-      if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+      if (::rename(from.c_str(), to.c_str()) != 0) return creationError();
       return {};
     }
   }

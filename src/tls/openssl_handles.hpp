@@ -35,6 +35,12 @@ inline void freeX509Stack(STACK_OF(X509) * stack) {
 }
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), OpensslDeleter<freeX509Stack>>;
 
+// A string OpenSSL made for the caller (OPENSSL_free is a macro, not a function to point at).
+inline void freeOpensslText(char* text) {
+  OPENSSL_free(text);
+}
+using OpensslTextPtr = std::unique_ptr<char, OpensslDeleter<freeOpensslText>>;
+
 // "what: " and the oldest queued OpenSSL error (or "failed"); empties this thread's error queue.
 Error opensslError(std::string_view what);
 

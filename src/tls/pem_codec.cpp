@@ -10,9 +10,6 @@ namespace {
 void freeOpensslBytes(unsigned char* bytes) {
   OPENSSL_free(bytes);
 }
-void freeOpensslText(char* text) {
-  OPENSSL_free(text);
-}
 
 // ECPrivateKey ::= SEQUENCE { version INTEGER (1), privateKey OCTET STRING, ... }. OpenSSL's
 // decoder also unwraps PKCS #8 (version 0, then an algorithm identifier), which is another form.
@@ -33,7 +30,7 @@ Result<std::string> firstPemBlock(std::string_view text) {
   unsigned char* data = nullptr;
   long size = 0;
   const bool found = bio && PEM_read_bio(bio.get(), &name, &header, &data, &size) == 1;
-  std::unique_ptr<char, OpensslDeleter<freeOpensslText>> ownedName(name), ownedHeader(header);
+  OpensslTextPtr ownedName(name), ownedHeader(header);
   std::unique_ptr<unsigned char, OpensslDeleter<freeOpensslBytes>> ownedData(data);
   if (!found) return opensslError("no PEM block");
   std::string bytes(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));

@@ -7,14 +7,6 @@
 #include <memory>
 
 namespace ravo::tls {
-namespace {
-
-void freeOpensslText(char* text) {
-  OPENSSL_free(text);
-}
-
-}  // namespace
-
 Result<EvpPkeyPtr> newP256Key() {
   EvpPkeyPtr key(EVP_EC_gen("P-256"));
   if (!key) return opensslError("key generation");
@@ -31,7 +23,7 @@ Result<std::uint64_t> randomSerial() {
 std::string serialText(const ASN1_INTEGER* serial) {
   std::unique_ptr<BIGNUM, OpensslDeleter<BN_free>> number(ASN1_INTEGER_to_BN(serial, nullptr));
   if (!number) return "0";
-  std::unique_ptr<char, OpensslDeleter<freeOpensslText>> hex(BN_bn2hex(number.get()));
+  OpensslTextPtr hex(BN_bn2hex(number.get()));
   if (!hex) return "0";
   // BN_bn2hex writes whole bytes, so a leading zero digit can stand in front.
   std::string text(hex.get());

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "support/ravo_process.hpp"
 
 namespace ravo::test {
@@ -55,17 +56,6 @@ inline std::optional<boost::json::value> jsonFile(const fs::path& file) {
   boost::json::value value = boost::json::parse(readText(file), ec);
   if (ec) return std::nullopt;
   return value;
-}
-
-// Polls until `done` holds (the program works on its own time); false after `limit`.
-template <class F>
-bool eventually(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
 }
 
 // curl running on its own; waited for or killed at the end.

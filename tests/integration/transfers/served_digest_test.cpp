@@ -6,6 +6,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "support/eventually.hpp"
 #include "support/ravo_process.hpp"
 #include "support/test_bytes.hpp"
 #include "util/digest.hpp"
@@ -19,15 +20,6 @@ using namespace std::chrono_literals;
 // Larger than what loopback's socket buffers and an HTTP/2 window hold together, so that a
 // client that stops reading leaves the server with bytes it cannot send.
 constexpr std::size_t kFileSize = 48 << 20;
-
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 1000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 class ServedDigest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "support/eventually.hpp"
 #include "support/ravo_process.hpp"
 #include "support/raw_client.hpp"
 #include "support/test_bytes.hpp"
@@ -23,16 +24,6 @@ std::vector<std::string> filesIn(const fs::path& folder) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Polls until `done` holds (the program works on its own time); false after 20 s.
-template <class F>
-bool eventually(F done) {
-  for (int i = 0; i < 2000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 class Transfers : public ::testing::Test {
