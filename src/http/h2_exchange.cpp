@@ -24,6 +24,10 @@ using Clock = std::chrono::steady_clock;
 // Response bytes a stream holds before the handler waits: enough to keep the writer busy while
 // the handler fetches the next piece, small enough for 100 streams per connection.
 constexpr std::size_t kOutboxLimit = 256 * 1024;
+// A body piece this large is framed from the handler's buffer rather than copied into the outbox
+// first; the handler waits until the writer has taken it. Smaller pieces are gathered in the
+// outbox, so that many small writes still make full frames.
+constexpr std::size_t kLendAtLeast = 16 * 1024;
 // A file is read in pieces of at least this size (or what is left of it).
 constexpr std::size_t kMinFileRead = 32 * 1024;
 constexpr std::size_t kMaxFileRead = 128 * 1024;
@@ -237,7 +241,7 @@ void Http2Exchange::streamClosed(std::uint32_t errorCode) {
   }
   windowOpen_ = false;
   if (cancelled_) {
-    outbox_.clear();
+    dropResponseBody();
     cancelHandler();
   }
   wake();
@@ -247,7 +251,7 @@ void Http2Exchange::connectionEnded() {
   if (!closed_ && !handlerDone_) cancelled_ = true;
   closed_ = true;
   windowOpen_ = false;
-  outbox_.clear();
+  dropResponseBody();
   cancelHandler();
   wake();
 }
@@ -262,8 +266,9 @@ void Http2Exchange::cancelHandler() {
 
 ssize_t Http2Exchange::planResponse(std::size_t length, std::uint32_t* dataFlags) {
   if (!responseOpen()) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
-  const std::size_t n = std::min(length, outbox_.size());
-  if (n == outbox_.size() && finished_) {
+  const std::size_t pending = outbox_.size() + lent_.size();
+  const std::size_t n = std::min(length, pending);
+  if (n == pending && finished_) {
     *dataFlags |= NGHTTP2_DATA_FLAG_EOF;
   } else if (n == 0) {
     deferred_ = true;
@@ -276,11 +281,24 @@ ssize_t Http2Exchange::planResponse(std::size_t length, std::uint32_t* dataFlags
 }
 
 void Http2Exchange::takeResponse(std::span<char> out) {
-  outbox_.take(out);
+  // The outbox holds what was written before the lent piece; planResponse planned no more than
+  // both hold.
+  const std::size_t fromOutbox = outbox_.take(out);
+  if (fromOutbox < out.size()) {
+    const std::size_t n = out.size() - fromOutbox;
+    std::memcpy(out.data() + fromOutbox, lent_.data(), n);
+    lent_ = lent_.subspan(n);
+  }
   if (waitingForRoom_) {
     lastProgress_ = Clock::now();
-    if (outbox_.size() <= kOutboxLimit / 2) wake();
+    if (lent_.empty() && outbox_.size() <= kOutboxLimit / 2) wake();
   }
+}
+
+void Http2Exchange::dropResponseBody() {
+  outbox_.clear();
+  if (!lent_.empty()) lentDropped_ = true;
+  lent_ = {};
 }
 
 void Http2Exchange::resumeResponse() {
@@ -294,7 +312,7 @@ void Http2Exchange::resumeResponse() {
 void Http2Exchange::resetStream(std::uint32_t errorCode) {
   if (closed_ || link_.closing()) return;
   nghttp2_submit_rst_stream(link_.session(), NGHTTP2_FLAG_NONE, streamId_, errorCode);
-  outbox_.clear();
+  dropResponseBody();
   link_.wakeWriter();
 }
 
@@ -438,6 +456,7 @@ asio::awaitable<error_code> Http2Exchange::writeBody(std::span<const char> data)
   if (finished_) co_return make_error_code(asio::error::already_started);
   if (!bodyAllowed_ || data.empty()) co_return error_code{};
   if (auto ec = checkLength(data.size())) co_return ec;
+  if (data.size() >= kLendAtLeast) co_return co_await lendBody(data);
   while (!data.empty()) {
     const error_code ec = co_await waitForRoom(1);
     if (ec) co_return ec;
@@ -448,6 +467,28 @@ asio::awaitable<error_code> Http2Exchange::writeBody(std::span<const char> data)
     resumeResponse();
   }
   co_return error_code{};
+}
+
+asio::awaitable<error_code> Http2Exchange::lendBody(std::span<const char> data) {
+  if (!responseOpen()) co_return streamGone();
+  lent_ = data;
+  lentDropped_ = false;
+  written_ += data.size();
+  resumeResponse();
+  waitingForRoom_ = true;
+  lastProgress_ = Clock::now();
+  try {
+    while (responseOpen() && !stalled_ && !lent_.empty()) co_await waitForEvent();
+  } catch (...) {
+    lent_ = {};  // the handler's coroutine was cancelled: its buffer goes away
+    waitingForRoom_ = false;
+    throw;
+  }
+  waitingForRoom_ = false;
+  const bool taken = lent_.empty() && !lentDropped_;
+  lent_ = {};
+  if (taken) co_return error_code{};
+  co_return stalled_ ? make_error_code(asio::error::timed_out) : streamGone();
 }
 
 asio::awaitable<error_code> Http2Exchange::writeFile(const ReadOnlyFile& file, std::uint64_t offset,

@@ -118,7 +118,8 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   // The data source of the response: how many pending body bytes (at most `length`) the next
   // DATA frame carries; NGHTTP2_ERR_DEFERRED while the handler has not written more.
   ssize_t planResponse(std::size_t length, std::uint32_t* dataFlags);
-  // Moves the bytes planned for a DATA frame into the connection's write.
+  // Moves the bytes planned for a DATA frame into the connection's write: the outbox's first,
+  // then those of a lent piece.
   void takeResponse(std::span<char> out);
 
   // --- for the connection, around the handler's coroutine ---
@@ -142,6 +143,9 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   asio::awaitable<void> waitForEvent();
   void wake() { wake_.notify(); }
   asio::awaitable<error_code> waitForRoom(std::size_t wanted);
+  // Lends `data` to the writer and waits until it has all been framed.
+  asio::awaitable<error_code> lendBody(std::span<const char> data);
+  void dropResponseBody();
   error_code checkLength(std::uint64_t more);
 
   Http2Link& link_;
@@ -149,10 +153,12 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
   Wakeup wake_;
   asio::any_io_executor executor_;
   asio::cancellation_signal cancelSignal_;
-  ByteQueue inbox_;            // request body received, not yet read by the handler
-  std::span<char> reader_;     // the buffer of a handler waiting in readBody
-  std::size_t delivered_ = 0;  // bytes put straight into reader_
-  ByteQueue outbox_;           // response body written by the handler, not yet framed
+  ByteQueue inbox_;             // request body received, not yet read by the handler
+  std::span<char> reader_;      // the buffer of a handler waiting in readBody
+  std::size_t delivered_ = 0;   // bytes put straight into reader_
+  ByteQueue outbox_;            // response body written by the handler, not yet framed
+  std::span<const char> lent_;  // the rest of a piece lent by a handler waiting in writeBody
+  bool lentDropped_ = false;    // the stream gave up on that piece (reset, closed)
   std::size_t headBytes_ = 0;
   std::optional<std::uint64_t> declaredLength_;
   std::uint64_t written_ = 0;

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """An HTTP/2 client that does what browsers do rarely and attackers often, for the session tests.
 
-usage: h2_raw_client.py PORT CA_FILE MODE
+usage: h2_raw_client.py PORT CA_FILE MODE [PATH]
   reset   start a long wait, reset its stream, then prove the connection still answers
   unread  send bodies the server does not read, then an upload it counts, on one connection
-  shut    ask for a large file and never open the window again, then ask for another reply
+  shut    ask for a large reply (PATH, /big by default) and never open the window again, then
+          ask for another reply
   rapid   open and reset streams, first a few, then as fast as possible until the server ends
           the connection
   idle    make one request, then send nothing and wait for the server's GOAWAY
@@ -95,6 +96,7 @@ class Client:
 
 def main():
     port, ca_file, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    path = sys.argv[4] if len(sys.argv) > 4 else "/big"
     client = Client(port, ca_file)
     if mode == "reset":
         waiting = client.request("GET", "/wait")
@@ -113,7 +115,7 @@ def main():
         print(client.response(sid))
     elif mode == "shut":
         client.acknowledge = False
-        stuck = client.request("GET", "/big")
+        stuck = client.request("GET", path)
         client.response(stuck)
         # The server has given up on the stream; the connection's window opens again.
         client.conn.increment_flow_control_window(client.unacknowledged)

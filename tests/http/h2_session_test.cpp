@@ -23,6 +23,7 @@ constexpr std::uint64_t kFileSize = 8 << 20;
 constexpr std::uint64_t kBigFileSize = std::uint64_t{1} << 30;  // sparse
 constexpr int kStreamPieces = 64;
 constexpr std::size_t kPieceSize = 16 * 1024;
+constexpr std::size_t kBigPieceSize = 16 << 20;  // one write, far beyond any window
 constexpr int kHoldTarget = 100;
 
 std::string streamedBody() {
@@ -30,6 +31,10 @@ std::string streamedBody() {
   for (int i = 0; i < kStreamPieces; ++i) body.append(kPieceSize, static_cast<char>('a' + i % 26));
   return body;
 }
+
+// The streamed body is written in pieces of these sizes in turn: small ones, which the stream
+// gathers, between large ones, which it frames from the handler's buffer.
+constexpr std::size_t kStreamWrites[] = {1, 16 * 1024, 300, 40 * 1024, 5, 100 * 1024};
 
 // Serves the routes the tests use and records what the handlers saw.
 class H2SessionTest : public ::testing::Test {
@@ -68,6 +73,7 @@ class H2SessionTest : public ::testing::Test {
   asio::awaitable<void> handle(http::Exchange& ex) {
     const std::string& path = ex.request().path;
     if (path == "/file" || path == "/big") co_return co_await handleFile(ex, path == "/big");
+    if (path == "/big-piece") co_return co_await handleBigPiece(ex);
     if (path == "/stream") co_return co_await handleStream(ex);
     if (path.starts_with("/upload")) co_return co_await handleUpload(ex);
     if (path == "/wait") co_return co_await handleWait(ex);
@@ -96,11 +102,23 @@ class H2SessionTest : public ::testing::Test {
     if (big) facts_.update([&] { facts.bigEnded = true, facts.bigError = ec; });
   }
 
+  asio::awaitable<void> handleBigPiece(http::Exchange& ex) {
+    const std::string piece(kBigPieceSize, 'p');
+    facts_.update([&] { facts.bigStarted = true; });
+    auto ec = co_await ex.writeHead(200, piece.size());
+    if (!ec) ec = co_await ex.writeBody(piece);  // a piece the peer never took must fail here
+    facts_.update([&] { facts.bigEnded = true, facts.bigError = ec; });
+    if (!ec) co_await ex.finish();
+  }
+
   asio::awaitable<void> handleStream(http::Exchange& ex) {
     co_await ex.writeHead(200, std::nullopt);
     const std::string body = streamedBody();
-    for (int i = 0; i < kStreamPieces; ++i) {
-      co_await ex.writeBody(std::span(body.data() + i * kPieceSize, kPieceSize));
+    std::string_view rest = body;
+    for (std::size_t i = 0; !rest.empty(); ++i) {
+      const std::size_t n = std::min(rest.size(), kStreamWrites[i % std::size(kStreamWrites)]);
+      co_await ex.writeBody(rest.substr(0, n));
+      rest.remove_prefix(n);
     }
     co_await ex.finish();
   }
@@ -320,10 +338,15 @@ TEST_F(H2SessionTest, AStreamWhoseWindowStaysShutIsReset) {
   http::Http2Options options;
   options.stallLimit = 1s;
   start(options);
-  EXPECT_EQ(rawClient("shut"), "reset echo GET");
-  ASSERT_TRUE(waitFor([&] { return facts.bigEnded; }));
-  std::lock_guard lock(facts_.mutex());
-  EXPECT_TRUE(facts.bigError);
+  // A file read piece by piece, and one piece written at once.
+  for (const char* path : {"/big", "/big-piece"}) {
+    SCOPED_TRACE(path);
+    facts_.update([&] { facts.bigEnded = false; });
+    EXPECT_EQ(rawClient((std::string("shut ") + path).c_str()), "reset echo GET");
+    ASSERT_TRUE(waitFor([&] { return facts.bigEnded; }));
+    std::lock_guard lock(facts_.mutex());
+    EXPECT_TRUE(facts.bigError);
+  }
 }
 
 TEST_F(H2SessionTest, APeerThatStopsReadingIsDropped) {
