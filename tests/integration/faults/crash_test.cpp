@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <random>
@@ -21,6 +22,15 @@ constexpr auto kWriteBound = std::chrono::milliseconds(4500);
 std::uintmax_t sizeInName(const std::string& name) {
   const auto dash = name.rfind('-');
   return std::strtoull(name.c_str() + dash + 1, nullptr, 10);
+}
+
+// When a file got its final name: the rename sets its status-change time. Its bytes were written
+// before that, by as long as closing the part file and hashing it took on a loaded machine.
+std::chrono::system_clock::time_point namedAt(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+  return std::chrono::system_clock::time_point(std::chrono::seconds(info.st_ctim.tv_sec) +
+                                               std::chrono::nanoseconds(info.st_ctim.tv_nsec));
 }
 
 struct Burst {
@@ -83,7 +93,7 @@ TEST(Crash, KillNineDuringABurstLosesNothingWritten) {
       burst.workers.clear();
       uploadsStarted += burst.uploadsStarted;
     }
-    const auto killedAt = fs::file_time_type::clock::now();
+    const auto killedAt = std::chrono::system_clock::now();
 
     const auto config = jsonFile(ravo.dataDir() / "config.json");
     ASSERT_TRUE(config && config->is_object()) << readText(ravo.dataDir() / "config.json");
@@ -113,8 +123,8 @@ TEST(Crash, KillNineDuringABurstLosesNothingWritten) {
       // Only complete files have a final name.
       EXPECT_EQ(size, sizeInName(name)) << name;
       if (named.contains(name) || !withoutItem.insert(name).second) continue;
-      // A file without an item finished after the last write the crash allowed.
-      EXPECT_GT(fs::last_write_time(incoming / name), killedAt - kWriteBound) << name;
+      // A file without an item got its name after the last write the crash allowed.
+      EXPECT_GT(namedAt(incoming / name), killedAt - kWriteBound) << name;
     }
   }
   ASSERT_TRUE(ravo.start()) << ravo.errors();
