@@ -15,6 +15,7 @@
 
 #include "api/off_thread.hpp"
 #include "http/h2_wakeup.hpp"
+#include "platform/file_sync.hpp"
 
 namespace ravo::api {
 namespace {
@@ -47,14 +48,31 @@ Task<Filled> fill(ByteSource& source, std::span<char> buffer) {
   co_return filled;
 }
 
+// How much is written before the file is flushed to the disk while the copy goes on (one flush at a
+// time): the closing flush then waits for a few MiB rather than for everything written.
+constexpr std::int64_t kFlushStep = 4 * 1024 * 1024;
+
 // What the file pool's jobs share with the copy: held by the jobs too, so that a buffer never goes
 // away under one, and tied to no I/O context, so that it may go on a pool thread.
 struct Pipeline {
-  // One buffer after another, in order, on whichever pool thread is free.
-  asio::strand<asio::thread_pool::executor_type> order = asio::make_strand(fileWorkPool());
+  explicit Pipeline(std::size_t digests) {
+    for (std::size_t i = 0; i < digests; ++i)
+      digestLanes.push_back(asio::make_strand(fileWorkPool()));
+  }
+  // Each digest and the write take the buffers one after another, in order, each on a lane of
+  // its own, so that the digests and the write of one buffer run side by side on the pool's
+  // threads rather than one after another.
+  std::vector<asio::strand<asio::thread_pool::executor_type>> digestLanes;
+  asio::strand<asio::thread_pool::executor_type> writeLane = asio::make_strand(fileWorkPool());
   std::array<std::vector<char>, kBuffers> buffers;
-  bool failed = false;          // on `order` only: a write failed, later ones are skipped
-  std::atomic<int> running{0};  // jobs not yet ended
+  // Per buffer: the lanes not done with it yet; the last one to finish hands it back.
+  std::array<std::atomic<std::size_t>, kBuffers> users{};
+  std::array<std::error_code, kBuffers> writeErrors;  // set by the write lane
+  std::array<bool, kBuffers> skipped{};               // set by the write lane
+  bool failed = false;          // on the write lane only: a write failed, later ones are skipped
+  std::int64_t sinceFlush = 0;  // on the write lane only
+  std::atomic<bool> flushing{false};  // a flush runs beside the writes
+  std::atomic<int> running{0};        // jobs not yet ended
 };
 
 // The copy's own side, on the connection's thread; the buffers' way back ends there. The copy
@@ -69,23 +87,12 @@ struct Returns {
   http::Wakeup wake;  // a buffer came back
 };
 
-// Hands buffer `index` with `size` bytes to the pool: digests first, then the write, which reads
-// what the digests left in that core's cache.
-void submit(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* file,
-            const std::vector<Digest*>& digests, std::size_t index, std::size_t size) {
-  ++returns.inFlight;
-  ++pipe->running;
-  asio::post(pipe->order, [pipe, back = &returns, file, digests, index, size] {
-    std::error_code error;
-    if (!pipe->failed) {
-      const std::span<const char> bytes(pipe->buffers[index].data(), size);
-      for (Digest* digest : digests) digest->update(bytes);
-      if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
-        pipe->failed = true;
-      }
-    }
-    const bool skipped = pipe->failed && !error;
+// Called by each lane when it is done with buffer `index`; the last one sends it home.
+void leave(const std::shared_ptr<Pipeline>& pipe, Returns* back, std::size_t index,
+           std::size_t size) {
+  if (pipe->users[index].fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const std::error_code error = pipe->writeErrors[index];
+    const bool skipped = pipe->skipped[index];
     asio::post(back->home, [back, index, size, error, skipped] {
       --back->inFlight;
       back->free.push_back(index);
@@ -93,7 +100,46 @@ void submit(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* 
       if (!error && !skipped) back->written += static_cast<std::int64_t>(size);
       back->wake.notify();
     });
-    if (--pipe->running == 0) pipe->running.notify_all();
+  }
+  if (--pipe->running == 0) pipe->running.notify_all();
+}
+
+// Hands buffer `index` with `size` bytes to the pool: to each digest's lane and to the write lane.
+void submit(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* file,
+            const std::vector<Digest*>& digests, std::size_t index, std::size_t size) {
+  ++returns.inFlight;
+  const std::size_t lanes = digests.size() + 1;
+  pipe->users[index].store(lanes, std::memory_order_relaxed);
+  pipe->writeErrors[index] = {};
+  pipe->skipped[index] = false;
+  pipe->running += static_cast<int>(lanes);
+  const std::span<const char> bytes(pipe->buffers[index].data(), size);
+  for (std::size_t d = 0; d < digests.size(); ++d) {
+    asio::post(pipe->digestLanes[d], [pipe, back = &returns, digest = digests[d], bytes, index] {
+      digest->update(bytes);
+      leave(pipe, back, index, bytes.size());
+    });
+  }
+  asio::post(pipe->writeLane, [pipe, back = &returns, file, bytes, index] {
+    if (pipe->failed) {
+      pipe->skipped[index] = true;
+    } else if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+      pipe->writeErrors[index] = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+      pipe->failed = true;
+    } else if ((pipe->sinceFlush += static_cast<std::int64_t>(bytes.size())) >= kFlushStep &&
+               !pipe->flushing.exchange(true)) {
+      // The flush holds this buffer, so the copy ends only after it, and its error counts as
+      // this buffer's write error.
+      pipe->sinceFlush = 0;
+      pipe->users[index].fetch_add(1, std::memory_order_relaxed);
+      ++pipe->running;
+      asio::post(fileWorkPool(), [pipe, back, file, size = bytes.size(), index] {
+        if (const std::error_code error = flushWritten(file)) pipe->writeErrors[index] = error;
+        pipe->flushing = false;
+        leave(pipe, back, index, size);
+      });
+    }
+    leave(pipe, back, index, bytes.size());
   });
 }
 
@@ -115,7 +161,7 @@ Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Di
   // error rather than with an exception at the next co_await, which would leave jobs running.
   const bool throwing = co_await asio::this_coro::throw_if_cancelled();
   co_await asio::this_coro::throw_if_cancelled(false);
-  auto pipe = std::make_shared<Pipeline>();
+  auto pipe = std::make_shared<Pipeline>(digests.size());
   Returns returns(co_await asio::this_coro::executor);
   const JobsEnded joined{pipe};
   for (std::size_t i = 0; i < kBuffers; ++i) {

@@ -9,8 +9,8 @@ boost::asio::thread_pool& blockingCallPool() {
 }
 
 boost::asio::thread_pool& fileWorkPool() {
-  // A file being received keeps one thread busy at a time (its digests, then its write): eight
-  // files arrive at once before one waits for another.
+  // A file being received keeps a thread busy for its write and one for each of its digests (one
+  // or two): three to eight files arrive at once before one waits for another.
   static boost::asio::thread_pool pool(8);
   return pool;
 }

@@ -300,6 +300,7 @@ Task<void> handlePatch(Context& ctx, Exchange& ex, const std::string& id) {
     co_return;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> owned(file, std::fclose);
+  std::setvbuf(file, nullptr, _IONBF, 0);  // the copy's buffers are the only ones
   // Bytes past the recorded offset were never confirmed (a PATCH that ended by an exception left
   // them): the chunk goes right behind the offset.
   if (truncateTo(file, static_cast<std::uint64_t>(upload->offset)) ||

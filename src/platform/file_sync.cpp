@@ -42,6 +42,17 @@ std::error_code flushToDisk(std::FILE* file) {
   return {};
 }
 
+std::error_code flushWritten(std::FILE* file) {
+#ifdef _WIN32
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+  if (!::FlushFileBuffers(handle))
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+#else
+  if (::fdatasync(::fileno(file)) != 0) return lastErrno();
+#endif
+  return {};
+}
+
 std::error_code truncateTo(std::FILE* file, std::uint64_t size) {
   if (std::fflush(file) != 0) return lastErrno();
 #ifdef _WIN32
