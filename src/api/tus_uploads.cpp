@@ -1,7 +1,9 @@
 #include "api/tus_uploads.hpp"
 
-#include <boost/json/object.hpp>
+#include <cstdio>
+#include <memory>
 
+#include "api/tus_record.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file_entry.hpp"
@@ -10,62 +12,10 @@
 #include "platform/utf8_path.hpp"
 #include "store/item.hpp"
 #include "store/subfolders.hpp"
-#include "util/json.hpp"
 #include "util/log.hpp"
 
 namespace ravo::api {
 namespace {
-
-namespace json = boost::json;
-
-std::string stringOf(const json::object& o, std::string_view key) {
-  const auto* v = o.if_contains(key);
-  return v && v->is_string() ? std::string(v->as_string()) : std::string();
-}
-
-std::int64_t intOf(const json::object& o, std::string_view key) {
-  const auto* v = o.if_contains(key);
-  return v && v->is_int64() ? v->as_int64() : -1;
-}
-
-std::string encodeRecord(const TusUpload& u) {
-  json::object o;
-  o["id"] = u.id;
-  o["length"] = u.length;
-  o["offset"] = u.offset;
-  o["name"] = u.name;
-  o["type"] = u.type;
-  o["to"] = u.to;
-  o["relpath"] = u.relpath;
-  o["drop"] = u.drop;
-  o["rel"] = u.rel;
-  o["folder"] = utf8FromPath(u.folder);
-  o["expires"] = u.expiresMs;
-  o["item"] = u.itemId;
-  return encodeJson(o);
-}
-
-std::optional<TusUpload> decodeRecord(std::string_view text) {
-  const auto parsed = parseJson(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  const auto& o = parsed->as_object();
-  TusUpload u;
-  u.id = stringOf(o, "id");
-  u.length = intOf(o, "length");
-  u.offset = intOf(o, "offset");
-  u.name = stringOf(o, "name");
-  u.type = stringOf(o, "type");
-  u.to = stringOf(o, "to");
-  u.relpath = stringOf(o, "relpath");
-  u.drop = stringOf(o, "drop");
-  u.rel = stringOf(o, "rel");
-  u.folder = pathFromUtf8(stringOf(o, "folder"));
-  u.expiresMs = intOf(o, "expires");
-  u.itemId = stringOf(o, "item");
-  if (u.id.empty() || u.length < 0 || u.offset < 0 || u.offset > u.length || u.folder.empty())
-    return std::nullopt;
-  return u;
-}
 
 // The partial file of an upload that will not be finished, and the folders made for it that
 // nothing else filled.
@@ -85,16 +35,16 @@ std::int64_t TusUploads::expiryFrom(std::int64_t now) const {
 }
 
 std::filesystem::path TusUploads::recordPath(const std::string& id) const {
-  return dir_ / (id + ".json");
+  return dir_ / (id + std::string(kRecordExtension));
 }
 
-bool TusUploads::writeRecord(const TusUpload& upload) {
+bool TusUploads::createRecord(const TusUpload& upload, std::uint64_t sequence) {
   using std::filesystem::perms;
   if (auto ec = createFolders(dir_)) {
     logLine("uploads: " + errorText(ec));
     return false;
   }
-  if (auto ec = replaceFileDurably(recordPath(upload.id), encodeRecord(upload),
+  if (auto ec = replaceFileDurably(recordPath(upload.id), encodeRecordFile(upload, sequence),
                                    perms::owner_read | perms::owner_write)) {
     logLine("uploads: record " + upload.id + ": " + errorText(ec));
     return false;
@@ -102,26 +52,59 @@ bool TusUploads::writeRecord(const TusUpload& upload) {
   return true;
 }
 
+bool TusUploads::writeState(Entry& entry, TusUpload next) {
+  const std::uint64_t sequence = entry.sequence + 1;
+  const std::string slot = encodeStateSlot(next, sequence);
+  std::error_code ec;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForUpdate(recordPath(next.id), ec),
+                                                       std::fclose);
+  if (file && std::fseek(file.get(), static_cast<long>(slotOffset(sequence)), SEEK_SET) != 0)
+    ec = {errno, std::generic_category()};
+  else if (file && std::fwrite(slot.data(), 1, slot.size(), file.get()) != slot.size())
+    ec = {errno, std::generic_category()};
+  else if (file)
+    ec = flushToDisk(file.get());
+  if (ec) {
+    logLine("uploads: record " + next.id + ": " + errorText(ec));
+    return false;
+  }
+  entry.upload = std::move(next);
+  entry.sequence = sequence;
+  return true;
+}
+
 void TusUploads::load() {
   std::lock_guard lock(mutex_);
   std::error_code ec;
   for (const std::filesystem::path& record : folderEntries(dir_, ec)) {
-    if (record.extension() != ".json") continue;
-    auto upload = decodeRecord(readWholeFile(record, {}).bytes);
-    if (!upload) {
+    std::optional<RecordRead> read;
+    if (record.extension() == kRecordExtension) {
+      read = decodeRecordFile(readWholeFile(record, {}).bytes);
+    } else if (record.extension() == ".json") {
+      // A record of the earlier format: rewritten in the present one, then the old one goes.
+      if (auto old = decodeJsonRecord(readWholeFile(record, {}).bytes);
+          old && createRecord(*old, 1)) {
+        removeFile(record);
+        read = RecordRead{std::move(*old), 1};
+      }
+    } else {
+      continue;
+    }
+    if (!read) {
       logLine("uploads: unreadable record " + utf8FromPath(record.filename()));
       continue;
     }
-    if (upload->itemId.empty()) {
+    TusUpload& upload = read->upload;
+    if (upload.itemId.empty()) {
       // Bytes past the recorded offset were never confirmed to the client: cut them off.
       std::error_code openError;
-      if (std::FILE* f = openForUpdate(upload->partialPath(), openError)) {
-        truncateTo(f, static_cast<std::uint64_t>(upload->offset));
+      if (std::FILE* f = openForUpdate(upload.partialPath(), openError)) {
+        truncateTo(f, static_cast<std::uint64_t>(upload.offset));
         std::fclose(f);
       }
     }
-    const std::string id = upload->id;
-    entries_[id] = Entry{std::move(*upload), false, std::nullopt};
+    const std::string id = upload.id;
+    entries_[id] = Entry{std::move(upload), false, std::nullopt, read->sequence};
   }
   dropExpired(nowMs());
 }
@@ -152,12 +135,12 @@ std::optional<TusUpload> TusUploads::create(TusUpload upload, CreateError& error
   upload.expiresMs = expiryFrom(now);
   std::error_code ec;
   std::FILE* file = createNewFile(upload.partialPath(), ec, {.hidden = true});
-  if (!file || std::fclose(file) != 0 || !writeRecord(upload)) {
+  if (!file || std::fclose(file) != 0 || !createRecord(upload, 1)) {
     if (file) removeFile(upload.partialPath());
     error = CreateError::Io;
     return std::nullopt;
   }
-  entries_[upload.id] = Entry{upload, false, Digest()};
+  entries_[upload.id] = Entry{upload, false, Digest(), 1};
   error = CreateError::None;
   return upload;
 }
@@ -190,8 +173,7 @@ bool TusUploads::advance(const std::string& id, std::int64_t offset, const Diges
   TusUpload next = it->second.upload;
   next.offset = offset;
   next.expiresMs = expiryFrom(nowMs());
-  if (!writeRecord(next)) return false;
-  it->second.upload = std::move(next);
+  if (!writeState(it->second, std::move(next))) return false;
   it->second.digest = digest;
   return true;
 }
@@ -209,8 +191,7 @@ bool TusUploads::complete(const std::string& id, const std::string& itemId) {
   if (it == entries_.end()) return false;
   TusUpload done = it->second.upload;
   done.itemId = itemId;
-  if (!writeRecord(done)) return false;
-  it->second.upload = std::move(done);
+  if (!writeState(it->second, std::move(done))) return false;
   it->second.digest.reset();
   return true;
 }

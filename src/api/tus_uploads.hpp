@@ -1,9 +1,9 @@
 #pragma once
 // The unfinished resumable uploads: each one's partial file in its destination folder
 // (".ravo-upload-<id>", hidden on Windows) and a small record in the data folder ("uploads/")
-// holding its length, its durable offset, its metadata and when it expires. Records are
-// rewritten durably after each checkpoint, so a restart (or a crash) finds every upload at the
-// last offset it confirmed to its client.
+// holding its length, its durable offset, its metadata and when it expires (tus_record.hpp).
+// The record's state is rewritten durably in place after each checkpoint, so a restart (or a
+// crash) finds every upload at the last offset it confirmed to its client.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -80,8 +80,12 @@ class TusUploads {
     TusUpload upload;
     bool busy = false;
     std::optional<Digest> digest;
+    std::uint64_t sequence = 0;  // of the record's newest state slot
   };
-  bool writeRecord(const TusUpload& upload);
+  // Writes the whole record, its state under number `sequence`.
+  bool createRecord(const TusUpload& upload, std::uint64_t sequence);
+  // Writes `next` into the record's older state slot and flushes it; then it is the entry's.
+  bool writeState(Entry& entry, TusUpload next);
   void dropExpired(std::int64_t nowMs);  // under mutex_
   std::filesystem::path recordPath(const std::string& id) const;
   std::int64_t expiryFrom(std::int64_t nowMs) const;

@@ -173,7 +173,7 @@ std::size_t recordsIn(const std::filesystem::path& folder) {
   std::size_t n = 0;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-    n += e.path().extension() == ".json" ? 1 : 0;
+    n += e.path().extension() == ".record" ? 1 : 0;
   return n;
 }
 
