@@ -10,6 +10,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file_marks.hpp"
+#include "platform/file_sync.hpp"
 #include "platform/local_time.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
@@ -103,6 +104,11 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   if (copy.writeError) error = "write " + shown + ": " + errorText(copy.writeError);
   // On every way out before the rename, the temporary file goes with `part`.
   if (!error.empty()) co_return SavedPart{nullptr, error};
+  // The reply tells the phone the file is saved: it is on the disk before it takes its name, so a
+  // crash never leaves a truncated file under it. The copy's flushes left only its tail.
+  auto flush = [stream = part.stream()] { return flushToDisk(stream); };
+  const std::error_code flushed = co_await offThread(fileWorkPool(), std::move(flush));
+  if (flushed) co_return SavedPart{nullptr, "write " + shown + ": " + errorText(flushed)};
   std::filesystem::path path;
   if (const std::error_code ec = part.finish(folder, rel, name, path))
     co_return SavedPart{nullptr, "save " + shown + ": " + errorText(ec)};
