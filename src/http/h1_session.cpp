@@ -4,7 +4,6 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -22,6 +21,7 @@
 #include "http/response_head.hpp"
 #include "http/sessions.hpp"
 #include "http/spawn_failure.hpp"
+#include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
 #include "platform/send_file.hpp"
 #include "util/log.hpp"

@@ -4,7 +4,6 @@
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -14,6 +13,7 @@
 
 #include "http/h2_exchange.hpp"
 #include "http/spawn_failure.hpp"
+#include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
 #include "util/log.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Connection sessions, for the listeners inside this folder. Heavy headers (Beast, Asio SSL) stay
+// Connection sessions, for the listeners inside this folder. Heavy headers (Beast, OpenSSL) stay
 // in the .cpp files that implement these.
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
@@ -8,14 +8,9 @@
 #include "http/handler.hpp"
 #include "http/server.hpp"
 
-namespace boost::asio::ssl {
-template <class Stream>
-class stream;
-}
-
 namespace ravo::http {
 
-using TlsStream = asio::ssl::stream<asio::ip::tcp::socket>;
+class TlsStream;
 
 // Serves HTTP/1.1 on a connection until the peer closes it, a request asks to close, or the
 // connection table stops it. The first request head must arrive by `firstHeadDeadline`.

@@ -4,7 +4,6 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -15,6 +14,7 @@
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
 #include "http/spawn_failure.hpp"
+#include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
 #include "platform/error_text.hpp"
 #include "util/log.hpp"
@@ -39,11 +39,10 @@ int selectProtocol(SSL*, const unsigned char** out, unsigned char* outLength,
   return SSL_TLSEXT_ERR_OK;
 }
 
-boost::system::result<std::shared_ptr<asio::ssl::context>> makeContext(
-    const CertificateSetup& configure) {
+boost::system::result<std::shared_ptr<SSL_CTX>> makeContext(const CertificateSetup& configure) {
   SSL_CTX* native = SSL_CTX_new(TLS_server_method());
   if (!native) return make_error_code(asio::error::no_memory);
-  auto context = std::make_shared<asio::ssl::context>(native);  // takes ownership
+  std::shared_ptr<SSL_CTX> context(native, SSL_CTX_free);
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
   // No renegotiation: HTTP/2 forbids it, and client-initiated renegotiation costs the server a
   // handshake each time.
@@ -69,7 +68,7 @@ asio::awaitable<bool> handshake(TlsStream& stream, Clock::time_point deadline,
                                 const std::string& peer) {
   using namespace asio::experimental::awaitable_operators;
   asio::steady_timer timer(stream.get_executor(), deadline);
-  auto result = co_await (stream.async_handshake(asio::ssl::stream_base::server, kUseTuple) ||
+  auto result = co_await (stream.async_handshake(kUseTuple) ||
                           timer.async_wait(kUseTuple));
   if (result.index() == 1) {
     logLine("https: TLS handshake with " + peer + " did not finish in time");
@@ -93,14 +92,14 @@ asio::awaitable<void> sayGoodbye(TlsStream& stream) {
 }
 
 asio::awaitable<void> serveConnection(tcp::socket socket,
-                                      std::shared_ptr<asio::ssl::context> context,
+                                      std::shared_ptr<SSL_CTX> context,
                                       std::shared_ptr<const Handler> handler, ServerOptions options,
                                       Http2Options http2, Clock::time_point deadline,
                                       std::shared_ptr<ConnectionSlot> slot) {
   error_code ec;
   const auto remote = socket.remote_endpoint(ec);
   const std::string peer = ec ? std::string("an unknown address") : remote.address().to_string();
-  TlsStream stream(std::move(socket), *context);
+  TlsStream stream(std::move(socket), context.get());
   // Until a session takes over, any stop ends the handshake.
   slot->onStop([&stream](StopKind) {
     error_code ignored;

@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_input.hpp"
 #include "fuzz/size_answer.hpp"
 #include "http/h2_session.hpp"
+#include "http/tls_stream.hpp"
 #include "http/tls_test_server.hpp"
 #include "util/log.hpp"
 
@@ -40,8 +41,7 @@ struct Contexts {
 };
 
 asio::awaitable<void> server(http::TlsStream& stream) {
-  auto [ec] = co_await stream.async_handshake(ssl::stream_base::server,
-                                              asio::as_tuple(asio::use_awaitable));
+  auto [ec] = co_await stream.async_handshake(asio::as_tuple(asio::use_awaitable));
   if (ec) std::abort();
   const http::Handler handler = fuzz::sizeAnswer;
   const auto connections = std::make_shared<http::ConnectionTable>();
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
 
   asio::io_context io;
-  http::TlsStream serverStream(io, contexts.server);
+  http::TlsStream serverStream(asio::ip::tcp::socket(io), contexts.server.native_handle());
   serverStream.next_layer().assign(asio::ip::tcp::v4(), fds[0]);
   ClientStream clientStream(io, contexts.client);
   clientStream.next_layer().assign(asio::local::stream_protocol(), fds[1]);
