@@ -68,8 +68,7 @@ asio::awaitable<bool> handshake(TlsStream& stream, Clock::time_point deadline,
                                 const std::string& peer) {
   using namespace asio::experimental::awaitable_operators;
   asio::steady_timer timer(stream.get_executor(), deadline);
-  auto result = co_await (stream.async_handshake(kUseTuple) ||
-                          timer.async_wait(kUseTuple));
+  auto result = co_await (stream.async_handshake(kUseTuple) || timer.async_wait(kUseTuple));
   if (result.index() == 1) {
     logLine("https: TLS handshake with " + peer + " did not finish in time");
     co_return false;
@@ -91,8 +90,7 @@ asio::awaitable<void> sayGoodbye(TlsStream& stream) {
   co_await (stream.async_shutdown(kUseTuple) || timer.async_wait(kUseTuple));
 }
 
-asio::awaitable<void> serveConnection(tcp::socket socket,
-                                      std::shared_ptr<SSL_CTX> context,
+asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<SSL_CTX> context,
                                       std::shared_ptr<const Handler> handler, ServerOptions options,
                                       Http2Options http2, Clock::time_point deadline,
                                       std::shared_ptr<ConnectionSlot> slot) {

@@ -16,8 +16,7 @@ namespace {
 
 using error_code = boost::system::error_code;
 
-// Socket reads start small (a request head, a state request's watch) and double while they come
-// back full, up to many records per read for bulk transfers.
+// Socket reads: at least this much room, at most this much (many records of a bulk transfer).
 constexpr std::size_t kMinRead = 4 * 1024;
 constexpr std::size_t kMaxRead = 256 * 1024;
 // A buffer whose last use moved at least this much keeps its storage for the next; smaller ones
@@ -179,6 +178,13 @@ TlsStream::Step TlsStream::shutdownStep() {
 
 TlsStream::Step TlsStream::readStep(asio::mutable_buffer into) {
   if (failed_) return {failed_};
+  // With nothing to decrypt, asking OpenSSL would make it allocate its record buffer, which it
+  // would then keep for as long as the peer stays silent. (After the peer's close_notify it
+  // answers without input.)
+  if (input_.empty() && !SSL_has_pending(ssl_) &&
+      (SSL_get_shutdown(ssl_) & SSL_RECEIVED_SHUTDOWN) == 0) {
+    return {{}, 0, true};
+  }
   auto* at = static_cast<unsigned char*>(into.data());
   std::size_t total = 0;
   Step last;
@@ -247,7 +253,11 @@ TlsStream::Step TlsStream::writeStep(std::span<const asio::const_buffer> buffers
 }
 
 std::span<std::byte> TlsStream::fillSpace() {
-  const std::size_t want = std::clamp(std::bit_ceil(2 * lastRead_), kMinRead, kMaxRead);
+  // As much as has arrived, so that a bulk transfer takes many records per read while a
+  // connection that is about to wait for its peer waits with a small buffer.
+  error_code ignored;
+  const std::size_t arrived = socket_.available(ignored);
+  const std::size_t want = std::clamp(std::bit_ceil(arrived), kMinRead, kMaxRead);
   if (input_.empty() && (input_.capacity() < want || input_.capacity() > 2 * want)) {
     input_.release();
   }

@@ -88,6 +88,17 @@ curl -s -f -H 'Content-Type: application/json' -d '{"text":"şeker ğ","to":"pho
 
 https=$(curl -s -k --http2 -o /dev/null -w '%{http_version}' "https://127.0.0.1:8776/api/ping")
 [ "$https" = 2 ] || fail "HTTPS with HTTP/2: $https"
+# Many TLS records each way through the completion-based socket calls: an upload over HTTPS/1.1,
+# served back over both HTTPS protocols.
+head -c 3000000 /dev/urandom >"$work/bulk.bin"
+curl -s -f -k --http1.1 -F "f=@$work/bulk.bin" "https://127.0.0.1:8776/api/upload?to=pc&$key" \
+  >"$work/upload-tls" || fail "upload over HTTPS/1.1: $(cat "$work/upload-tls")"
+bulk_id=$(sed -n 's/.*"ids":\["\([^"]*\)".*/\1/p' "$work/upload-tls")
+for protocol in --http1.1 --http2; do
+  curl -s -f -k $protocol "https://127.0.0.1:8776/f/$bulk_id?$key" >"$work/served-tls" ||
+    fail "download over HTTPS ($protocol)"
+  cmp -s "$work/bulk.bin" "$work/served-tls" || fail "the file is served wrong over HTTPS ($protocol)"
+done
 
 . "$(dirname "$0")/program_folders.sh"
 
