@@ -16,7 +16,10 @@ namespace {
 
 using error_code = boost::system::error_code;
 
-// Socket reads: at least this much room, at most this much (many records of a bulk transfer).
+// Socket reads: a read that will wait for the peer has room for a small record (a request head,
+// the end of a state request's wait); one of bytes already there, at least kMinRead and at most
+// kMaxRead (many records of a bulk transfer).
+constexpr std::size_t kWaitRead = 1024;
 constexpr std::size_t kMinRead = 4 * 1024;
 constexpr std::size_t kMaxRead = 256 * 1024;
 // A buffer whose last use moved at least this much keeps its storage for the next; smaller ones
@@ -257,7 +260,8 @@ std::span<std::byte> TlsStream::fillSpace() {
   // connection that is about to wait for its peer waits with a small buffer.
   error_code ignored;
   const std::size_t arrived = socket_.available(ignored);
-  const std::size_t want = std::clamp(std::bit_ceil(arrived), kMinRead, kMaxRead);
+  const std::size_t want =
+      arrived == 0 ? kWaitRead : std::clamp(std::bit_ceil(arrived), kMinRead, kMaxRead);
   if (input_.empty() && (input_.capacity() < want || input_.capacity() > 2 * want)) {
     input_.release();
   }
