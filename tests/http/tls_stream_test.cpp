@@ -19,7 +19,8 @@
 
 #include "tls_test_server.hpp"
 
-namespace ravo::test {
+// Its own namespace: the unity build joins this file with the other HTTPS tests.
+namespace ravo::test::tls_stream {
 namespace {
 
 namespace ssl = asio::ssl;
@@ -254,4 +255,4 @@ TEST(TlsStreamTest, AHandshakeWithAPeerThatSpeaksNoTlsFailsWithTheReason) {
 }
 
 }  // namespace
-}  // namespace ravo::test
+}  // namespace ravo::test::tls_stream
