@@ -14,22 +14,20 @@
 namespace ravo::http {
 namespace {
 
-using error_code = boost::system::error_code;
-
 // Socket reads: a read that will wait for the peer has room for a small record (a request head,
-// the end of a state request's wait); one of bytes already there, at least kMinRead and at most
-// kMaxRead (many records of a bulk transfer).
-constexpr std::size_t kWaitRead = 1024;
-constexpr std::size_t kMinRead = 4 * 1024;
-constexpr std::size_t kMaxRead = 256 * 1024;
+// the end of a state request's wait); one of bytes already there, at least kMinSocketRead and at
+// most kMaxSocketRead (many records of a bulk transfer).
+constexpr std::size_t kReadWhileWaiting = 1024;
+constexpr std::size_t kMinSocketRead = 4 * 1024;
+constexpr std::size_t kMaxSocketRead = 256 * 1024;
 // A buffer whose last use moved at least this much keeps its storage for the next; smaller ones
 // give it back once empty.
-constexpr std::size_t kBulk = 64 * 1024;
+constexpr std::size_t kKeptAfterUse = 64 * 1024;
 // Plaintext encrypted per write operation; the records leave in one socket write.
-constexpr std::size_t kWriteBatch = 256 * 1024;
-constexpr std::size_t kRecord = 16 * 1024;
+constexpr std::size_t kPlaintextPerWrite = 256 * 1024;
+constexpr std::size_t kMaxRecord = 16 * 1024;
 // Bytes a record adds to its plaintext, at most (header, nonce, tag), rounded up.
-constexpr std::size_t kRecordOverhead = 64;
+constexpr std::size_t kMaxRecordOverhead = 64;
 
 }  // namespace
 
@@ -202,7 +200,7 @@ TlsStream::Step TlsStream::readStep(asio::mutable_buffer into) {
     total += n;
     if (input_.empty() && SSL_pending(ssl_) == 0) break;
   }
-  if (input_.empty() && lastRead_ < kBulk) input_.release();
+  if (input_.empty() && lastRead_ < kKeptAfterUse) input_.release();
   // A failure after some bytes is the next read's: a fatal one is kept in failed_, the peer's
   // close_notify answers every read from here on.
   if (total > 0) return {{}, total};
@@ -213,12 +211,12 @@ TlsStream::Step TlsStream::writeStep(std::span<const asio::const_buffer> buffers
   if (failed_) return {failed_};
   // Small buffers (a response head, a chunk's framing) are gathered into one record rather than
   // one each.
-  std::array<std::byte, kRecord> staging;
+  std::array<std::byte, kMaxRecord> staging;
   std::size_t staged = 0;
   std::size_t total = 0;
   Step last;
   const auto put = [&](const void* data, std::size_t n) {
-    pending_.prepare(n + (n / kRecord + 1) * kRecordOverhead);
+    pending_.prepare(n + (n / kMaxRecord + 1) * kMaxRecordOverhead);
     ERR_clear_error();
     std::size_t written = 0;
     const int result = SSL_write_ex(ssl_, data, n, &written);
@@ -231,19 +229,19 @@ TlsStream::Step TlsStream::writeStep(std::span<const asio::const_buffer> buffers
   };
   for (const asio::const_buffer& buffer : buffers) {
     const auto* bytes = static_cast<const std::byte*>(buffer.data());
-    std::size_t n = std::min(buffer.size(), kWriteBatch - total);
+    std::size_t n = std::min(buffer.size(), kPlaintextPerWrite - total);
     if (n == 0) break;
     total += n;
-    const std::size_t toStaging = std::min(n, kRecord - staged);
-    if (staged > 0 || n < kRecord) {
+    const std::size_t toStaging = std::min(n, kMaxRecord - staged);
+    if (staged > 0 || n < kMaxRecord) {
       std::memcpy(staging.data() + staged, bytes, toStaging);
       staged += toStaging;
       bytes += toStaging;
       n -= toStaging;
-      if (staged < kRecord) continue;
+      if (staged < kMaxRecord) continue;
       if (!put(staging.data(), staged)) return last;
       staged = 0;
-      if (n < kRecord) {
+      if (n < kMaxRecord) {
         std::memcpy(staging.data(), bytes, n);
         staged = n;
         continue;
@@ -260,8 +258,9 @@ std::span<std::byte> TlsStream::fillSpace() {
   // connection that is about to wait for its peer waits with a small buffer.
   error_code ignored;
   const std::size_t arrived = socket_.available(ignored);
-  const std::size_t want =
-      arrived == 0 ? kWaitRead : std::clamp(std::bit_ceil(arrived), kMinRead, kMaxRead);
+  const std::size_t want = arrived == 0
+                               ? kReadWhileWaiting
+                               : std::clamp(std::bit_ceil(arrived), kMinSocketRead, kMaxSocketRead);
   if (input_.empty() && (input_.capacity() < want || input_.capacity() > 2 * want)) {
     input_.release();
   }
@@ -298,7 +297,7 @@ void TlsStream::sent() {
   writing_ = false;
   const std::size_t flushed = sending_.size();
   sending_.clear();
-  if (flushed < kBulk) {
+  if (flushed < kKeptAfterUse) {
     sending_.release();
     if (pending_.empty()) pending_.release();
   }

@@ -27,6 +27,7 @@
 namespace ravo::http {
 
 namespace asio = boost::asio;
+using boost::system::error_code;
 
 // Bytes between OpenSSL and the socket: a window [begin, end) of storage that grows on demand.
 class TlsBuffer {
@@ -102,7 +103,7 @@ class TlsStream {
  private:
   // What one call into OpenSSL came to. `wantInput`: it needs more of the peer's bytes.
   struct Step {
-    boost::system::error_code ec;
+    error_code ec;
     std::size_t bytes = 0;
     bool wantInput = false;
   };
@@ -113,24 +114,24 @@ class TlsStream {
   enum class Flush { always, onFailure };
 
   struct Handshake {
-    using Signature = void(boost::system::error_code);
+    using Signature = void(error_code);
     static constexpr Flush flush = Flush::always;
     Step operator()(TlsStream& s) const { return s.handshakeStep(); }
   };
   struct Shutdown {
-    using Signature = void(boost::system::error_code);
+    using Signature = void(error_code);
     static constexpr Flush flush = Flush::always;
     Step operator()(TlsStream& s) const { return s.shutdownStep(); }
   };
   struct Read {
-    using Signature = void(boost::system::error_code, std::size_t);
+    using Signature = void(error_code, std::size_t);
     static constexpr Flush flush = Flush::onFailure;
     asio::mutable_buffer into;
     Step operator()(TlsStream& s) const { return s.readStep(into); }
     bool nothingToDo() const { return into.size() == 0; }
   };
   struct Write {
-    using Signature = void(boost::system::error_code, std::size_t);
+    using Signature = void(error_code, std::size_t);
     static constexpr Flush flush = Flush::always;
     std::array<asio::const_buffer, 16> buffers;
     std::size_t count = 0;
@@ -159,7 +160,7 @@ class TlsStream {
     Step result;
 
     template <class Self>
-    void operator()(Self& self, boost::system::error_code ec = {}, std::size_t n = 0) {
+    void operator()(Self& self, error_code ec = {}, std::size_t n = 0) {
       bool callOpenSsl = !done;
       switch (state) {
         case State::starting:
@@ -203,7 +204,7 @@ class TlsStream {
 
     template <class Self>
     void finish(Self& self) {
-      if constexpr (std::is_same_v<typename Action::Signature, void(boost::system::error_code)>) {
+      if constexpr (std::is_same_v<typename Action::Signature, void(error_code)>) {
         self.complete(result.ec);
       } else {
         self.complete(result.ec, result.bytes);
@@ -241,7 +242,7 @@ class TlsStream {
   Step writeStep(std::span<const asio::const_buffer> buffers);
   Step failure(int result);
   std::span<std::byte> fillSpace();
-  boost::system::error_code received(boost::system::error_code ec, std::size_t n);
+  error_code received(error_code ec, std::size_t n);
   bool mustFlush(Flush when, bool failed) const {
     return !pending_.empty() && !writing_ && (when == Flush::always || failed);
   }
@@ -256,9 +257,9 @@ class TlsStream {
   TlsBuffer pending_;  // ciphertext from OpenSSL, not yet handed to the socket
   TlsBuffer sending_;  // ciphertext in the socket write in flight
   std::size_t lastRead_ = 0;
-  boost::system::error_code failed_;  // a fatal TLS error: the connection says nothing more
-  bool filling_ = false;              // a socket read into input_ is in flight
-  bool writing_ = false;              // a socket write of sending_ is in flight
+  error_code failed_;     // a fatal TLS error: the connection says nothing more
+  bool filling_ = false;  // a socket read into input_ is in flight
+  bool writing_ = false;  // a socket write of sending_ is in flight
 };
 
 }  // namespace ravo::http

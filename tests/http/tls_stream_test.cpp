@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "http/use_tuple.hpp"
 #include "tls_test_server.hpp"
 
 // Its own namespace: the unity build joins this file with the other HTTPS tests.
@@ -26,7 +27,7 @@ namespace {
 namespace ssl = asio::ssl;
 using http::error_code;
 using ClientStream = ssl::stream<asio::local::stream_protocol::socket>;
-constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
+using http::kUseTuple;
 
 struct Contexts {
   TestCertificate certificate;
