@@ -52,11 +52,12 @@ class CopyToFile : public testing::Test {
     std::FILE* file = std::fopen(path_.c_str(), mode);
     std::setvbuf(file, nullptr, _IONBF, 0);
     digest_ = Digest();
+    second_ = Digest(Digest::Algorithm::sha1);
     CopyOutcome out;
     std::exception_ptr thrown;
     asio::io_context io;
     auto body = [&]() -> Task<void> {
-      std::vector<Digest*> digests{&digest_};
+      std::vector<Digest*> digests{&digest_, &second_};
       out = co_await copyToFile(source, file, std::move(digests), limit);
     };
     asio::co_spawn(io, body, [&](std::exception_ptr e) { thrown = e; });
@@ -70,10 +71,13 @@ class CopyToFile : public testing::Test {
   test::TempFolder folder_;
   std::filesystem::path path_ = folder_ / "copy.bin";
   Digest digest_;
+  Digest second_;  // a resumable chunk's checksum beside the file's digest
 };
 
+// Each digest and the write take the buffers on lanes of their own, and the file is flushed every
+// few MiB beside the writes: the longest case passes several of those flushes.
 TEST_F(CopyToFile, EveryLengthAndReadSizeArrivesWholeAndHashed) {
-  const std::string bytes = randomBytes(3 * kMiB + kMiB / 2);
+  const std::string bytes = randomBytes(9 * kMiB + kMiB / 2);
   const std::pair<std::size_t, std::size_t> cases[] = {
       {0, 1},
       {1, 1},
@@ -91,6 +95,9 @@ TEST_F(CopyToFile, EveryLengthAndReadSizeArrivesWholeAndHashed) {
     EXPECT_TRUE(out.readError.empty() && !out.writeError && !out.tooLong) << size;
     EXPECT_TRUE(written() == sent) << size << " in " << chunk;
     EXPECT_EQ(digest_.hex(), sha256Of(sent)) << size << " in " << chunk;
+    Digest sha1(Digest::Algorithm::sha1);
+    sha1.update(sent);
+    EXPECT_EQ(second_.hex(), sha1.hex()) << size << " in " << chunk;
   }
 }
 
