@@ -34,7 +34,9 @@ asio::awaitable<error_code> acceptOnStrand(tcp::acceptor& acceptor, const Server
   for (;;) {
     tcp::socket socket(options.connectionExecutor ? options.connectionExecutor()
                                                   : asio::make_strand(acceptor.get_executor()));
-    auto [ec] = co_await acceptor.async_accept(socket, kUseTuple);
+    // The accept itself reports the peer: no lookup per connection.
+    tcp::endpoint peer;
+    auto [ec] = co_await acceptor.async_accept(socket, peer, kUseTuple);
     if (ec) {
       if (listener->draining() || !acceptor.is_open()) {
         ended = asio::error::operation_aborted;
@@ -51,9 +53,6 @@ asio::awaitable<error_code> acceptOnStrand(tcp::acceptor& acceptor, const Server
       continue;
     }
     backoff = std::chrono::milliseconds(5);
-    error_code peerEc;
-    const auto peer = socket.remote_endpoint(peerEc);
-    if (peerEc) continue;  // gone already
     auto slot = options.connections->admit(peer.address().to_string(), socket.get_executor());
     if (!slot) continue;  // the socket closes here
     const auto deadline = std::chrono::steady_clock::now() + options.headerTimeout;

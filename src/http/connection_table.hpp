@@ -35,6 +35,8 @@ class ConnectionSlot : public std::enable_shared_from_this<ConnectionSlot> {
   // Nothing in progress: waiting for a request head (HTTP/1.1), no open stream (HTTP/2).
   void setIdle(bool idle);
   bool idle() const { return idle_; }
+  // The peer's address as text, as the accept saw it; empty for a listener.
+  const std::string& peer() const { return peer_; }
   // A drain or a stop has been asked: finish the request in progress, then close.
   bool draining() const { return draining_; }
   // What the session does on a stop request, on its executor. A session sets it when it starts

@@ -25,9 +25,8 @@ struct Request {
   HeaderList headers;
   std::string host;      // "Host" (HTTP/1.1) or ":authority" (HTTP/2)
   std::string remoteIp;  // the peer's address as text
-  std::uint16_t remotePort = 0;
-  bool secure = false;  // arrived over TLS
-  int version = 11;     // 10, 11 or 20
+  bool secure = false;   // arrived over TLS
+  int version = 11;      // 10, 11 or 20
 };
 
 // Sees the bytes of a file in the order a response sends them, for work that wants them once (a

@@ -380,23 +380,9 @@ asio::awaitable<bool> replyBadRequest(Stream& stream, int status, std::string_vi
   co_return !ec;
 }
 
-// The peer's address, looked up once per connection.
-struct Peer {
-  std::string ip;
-  unsigned short port = 0;
-};
-
-template <class Stream>
-Peer peerOf(Stream& stream) {
-  error_code ec;
-  const auto remote = socketOf(stream).remote_endpoint(ec);
-  if (ec) return {};
-  return {remote.address().to_string(), remote.port()};
-}
-
 template <class Stream>
 Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTarget& target,
-                    const Peer& peer) {
+                    const std::string& peer) {
   const auto& message = parser.get();
   Request r;
   r.method = std::string(message.method_string());
@@ -405,8 +391,7 @@ Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTa
   r.rawQuery = target.rawQuery;
   for (const auto& field : message) r.headers.add(field.name_string(), field.value());
   r.host = std::string(r.headers.value("Host"));
-  r.remoteIp = peer.ip;
-  r.remotePort = peer.port;
+  r.remoteIp = peer;
   r.secure = isTls(stream);
   r.version = static_cast<int>(message.version());
   return r;
@@ -416,7 +401,6 @@ template <class Stream>
 asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
                                       const ServerOptions& options, Clock::time_point headDeadline,
                                       ConnectionSlot& slot) {
-  const Peer peer = peerOf(stream);
   tcp::socket& socket = socketOf(stream);
   beast::flat_buffer buffer;
   Deadline deadline(socket);
@@ -477,8 +461,8 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
       co_return;
     }
 
-    H1Exchange<Stream> exchange(stream, buffer, parser, requestFrom(parser, stream, *target, peer),
-                                slot);
+    H1Exchange<Stream> exchange(stream, buffer, parser,
+                                requestFrom(parser, stream, *target, slot.peer()), slot);
     exchange.setKeepAlive(parser.keep_alive());
     auto executor = co_await asio::this_coro::executor;
     inProgress = &exchange;

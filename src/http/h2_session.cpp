@@ -90,12 +90,7 @@ class Http2Connection final : public Http2Link {
         slot_(slot),
         idle_(stream.get_executor()),
         watchdog_(stream.get_executor()) {
-    error_code ec;
-    const auto remote = stream.next_layer().remote_endpoint(ec);
-    if (!ec) {
-      base_.remoteIp = remote.address().to_string();
-      base_.remotePort = remote.port();
-    }
+    base_.remoteIp = slot.peer();
     base_.secure = true;
     base_.version = 20;
   }

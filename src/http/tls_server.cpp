@@ -94,9 +94,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<SSL_CT
                                       std::shared_ptr<const Handler> handler, ServerOptions options,
                                       Http2Options http2, Clock::time_point deadline,
                                       std::shared_ptr<ConnectionSlot> slot) {
-  error_code ec;
-  const auto remote = socket.remote_endpoint(ec);
-  const std::string peer = ec ? std::string("an unknown address") : remote.address().to_string();
+  const std::string& peer = slot->peer();
   TlsStream stream(std::move(socket), context.get());
   // Until a session takes over, any stop ends the handshake.
   slot->onStop([&stream](StopKind) {

@@ -104,7 +104,6 @@ inline http::Request makeRequest(std::string method, std::string target,
   r.path = target.substr(0, q);
   r.rawQuery = q == std::string::npos ? "" : target.substr(q + 1);
   r.remoteIp = std::move(remoteIp);
-  r.remotePort = 50000;
   r.host = "127.0.0.1:8775";
   return r;
 }
