@@ -14,9 +14,12 @@
 namespace ravo::test {
 namespace {
 
-// Seconds within which a change reaches "items.json": the longest write delay (3 s) and room for
-// a slow write on a loaded machine.
-constexpr auto kWriteBound = std::chrono::milliseconds(4500);
+// A history write copies the items, encodes and writes them, then flushes them to disk: its
+// file's modification time (the last byte written, before the flush) is less than this after the
+// copy, and a saved file gets its item less than this after its rename, even on a loaded machine.
+// A flush may take seconds when the disk is busy, so a write's start is judged from its file,
+// not from the clock at the kill.
+constexpr auto kCopyLead = std::chrono::milliseconds(1500);
 
 // "u<run>-<worker>-<n>-<size>.bin": every upload names its own size.
 std::uintmax_t sizeInName(const std::string& name) {
@@ -24,13 +27,15 @@ std::uintmax_t sizeInName(const std::string& name) {
   return std::strtoull(name.c_str() + dash + 1, nullptr, 10);
 }
 
-// When a file got its final name: the rename sets its status-change time. Its bytes were written
-// before that, by as long as closing the part file and hashing it took on a loaded machine.
-std::chrono::system_clock::time_point namedAt(const fs::path& file) {
+struct stat statOf(const fs::path& file) {
   struct stat info {};
   EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
-  return std::chrono::system_clock::time_point(std::chrono::seconds(info.st_ctim.tv_sec) +
-                                               std::chrono::nanoseconds(info.st_ctim.tv_nsec));
+  return info;
+}
+
+std::chrono::system_clock::time_point systemTime(const timespec& time) {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(time.tv_sec) +
+                                               std::chrono::nanoseconds(time.tv_nsec));
 }
 
 struct Burst {
@@ -93,8 +98,6 @@ TEST(Crash, KillNineDuringABurstLosesNothingWritten) {
       burst.workers.clear();
       uploadsStarted += burst.uploadsStarted;
     }
-    const auto killedAt = std::chrono::system_clock::now();
-
     const auto config = jsonFile(ravo.dataDir() / "config.json");
     ASSERT_TRUE(config && config->is_object()) << readText(ravo.dataDir() / "config.json");
     const auto history = jsonFile(ravo.dataDir() / "items.json");
@@ -102,7 +105,9 @@ TEST(Crash, KillNineDuringABurstLosesNothingWritten) {
         << readText(ravo.dataDir() / "items.json");
 
     std::set<std::string> named;
+    std::optional<std::chrono::system_clock::time_point> historyWritten;
     if (history) {
+      historyWritten = systemTime(statOf(ravo.dataDir() / "items.json").st_mtim);
       for (const auto& value : history->as_array()) {
         const auto& item = value.as_object();
         if (item.at("kind") != "file") continue;
@@ -123,8 +128,11 @@ TEST(Crash, KillNineDuringABurstLosesNothingWritten) {
       // Only complete files have a final name.
       EXPECT_EQ(size, sizeInName(name)) << name;
       if (named.contains(name) || !withoutItem.insert(name).second) continue;
-      // A file without an item got its name after the last write the crash allowed.
-      EXPECT_GT(namedAt(incoming / name), killedAt - kWriteBound) << name;
+      // A file without an item got its name (its rename sets the status-change time) after the
+      // last history write that the crash let finish had copied the items.
+      if (historyWritten) {
+        EXPECT_GT(systemTime(statOf(incoming / name).st_ctim), *historyWritten - kCopyLead) << name;
+      }
     }
   }
   ASSERT_TRUE(ravo.start()) << ravo.errors();
