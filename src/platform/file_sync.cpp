@@ -32,14 +32,7 @@ std::FILE* openForUpdate(const std::filesystem::path& path, std::error_code& ec)
 
 std::error_code flushToDisk(std::FILE* file) {
   if (std::fflush(file) != 0) return lastErrno();
-#ifdef _WIN32
-  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
-  if (!::FlushFileBuffers(handle))
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-#else
-  if (::fdatasync(::fileno(file)) != 0) return lastErrno();
-#endif
-  return {};
+  return flushWritten(file);
 }
 
 std::error_code flushWritten(std::FILE* file) {
