@@ -2,11 +2,9 @@
 
 #include <array>
 #include <atomic>
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -15,6 +13,7 @@
 
 #include "api/off_thread.hpp"
 #include "http/h2_wakeup.hpp"
+#include "http/use_tuple.hpp"
 #include "platform/file_sync.hpp"
 
 namespace ravo::api {
@@ -156,7 +155,6 @@ struct JobsEnded {
 
 Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Digest*> digests,
                              std::int64_t limit) {
-  constexpr auto kUseTuple = asio::as_tuple(asio::use_awaitable);
   // Until every buffer is back, a cancellation (the client went away) ends the reads with their
   // error rather than with an exception at the next co_await, which would leave jobs running.
   const bool throwing = co_await asio::this_coro::throw_if_cancelled();
@@ -173,7 +171,8 @@ Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Di
   std::int64_t queued = 0;
   std::exception_ptr thrown;
   for (;;) {
-    while (returns.free.empty() && !returns.writeError) co_await returns.wake.asyncWait(kUseTuple);
+    while (returns.free.empty() && !returns.writeError)
+      co_await returns.wake.asyncWait(http::kUseTuple);
     if (returns.writeError) break;
     const std::size_t index = returns.free.back();
     returns.free.pop_back();
@@ -195,7 +194,7 @@ Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Di
       break;
     }
   }
-  while (returns.inFlight > 0) co_await returns.wake.asyncWait(kUseTuple);
+  while (returns.inFlight > 0) co_await returns.wake.asyncWait(http::kUseTuple);
   co_await asio::this_coro::throw_if_cancelled(throwing);
   if (thrown) std::rethrow_exception(thrown);
   out.copied = returns.written;

@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/last_error.hpp"
 #include "platform/long_path.hpp"
 #else
 #include <unistd.h>
@@ -38,8 +39,7 @@ std::error_code flushToDisk(std::FILE* file) {
 std::error_code flushWritten(std::FILE* file) {
 #ifdef _WIN32
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
-  if (!::FlushFileBuffers(handle))
-    return {static_cast<int>(::GetLastError()), std::system_category()};
+  if (!::FlushFileBuffers(handle)) return lastError();
 #else
   if (::fdatasync(::fileno(file)) != 0) return lastErrno();
 #endif
