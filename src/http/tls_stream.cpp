@@ -14,10 +14,10 @@
 namespace ravo::http {
 namespace {
 
-// Socket reads: a read that will wait for the peer has room for a small record (a request head,
-// the end of a state request's wait); one of bytes already there, at least kMinSocketRead and at
-// most kMaxSocketRead (many records of a bulk transfer).
-constexpr std::size_t kReadWhileWaiting = 1024;
+// Socket reads, once the socket is readable: with nothing to read there (the peer's end) a small
+// buffer; otherwise room for the bytes there, at least kMinSocketRead and at most kMaxSocketRead
+// (many records of a bulk transfer).
+constexpr std::size_t kReadAtEnd = 1024;
 constexpr std::size_t kMinSocketRead = 4 * 1024;
 constexpr std::size_t kMaxSocketRead = 256 * 1024;
 // A buffer whose last use moved at least this much keeps its storage for the next; smaller ones
@@ -253,22 +253,30 @@ TlsStream::Step TlsStream::writeStep(std::span<const asio::const_buffer> buffers
   return {{}, total};
 }
 
-std::span<std::byte> TlsStream::fillSpace() {
-  // As much as has arrived, so that a bulk transfer takes many records per read while a
-  // connection that is about to wait for its peer waits with a small buffer.
+bool TlsStream::inputArrived() const {
   error_code ignored;
-  const std::size_t arrived = socket_.available(ignored);
-  const std::size_t want = arrived == 0
-                               ? kReadWhileWaiting
-                               : std::clamp(std::bit_ceil(arrived), kMinSocketRead, kMaxSocketRead);
-  if (input_.empty() && (input_.capacity() < want || input_.capacity() > 2 * want)) {
-    input_.release();
-  }
+  return socket_.available(ignored) > 0;
+}
+
+void TlsStream::releaseIdleOutput() {
   // Waiting for the peer with nothing to send: no output storage is needed meanwhile.
   if (!writing_ && pending_.empty()) {
     pending_.release();
     sending_.release();
   }
+}
+
+std::span<std::byte> TlsStream::fillSpace() {
+  // As much as has arrived, so that a bulk transfer takes many records per read.
+  error_code ignored;
+  const std::size_t arrived = socket_.available(ignored);
+  const std::size_t want = arrived == 0
+                               ? kReadAtEnd
+                               : std::clamp(std::bit_ceil(arrived), kMinSocketRead, kMaxSocketRead);
+  if (input_.empty() && (input_.capacity() < want || input_.capacity() > 2 * want)) {
+    input_.release();
+  }
+  releaseIdleOutput();
   filling_ = true;
   return input_.prepare(want);
 }

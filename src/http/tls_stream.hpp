@@ -2,8 +2,9 @@
 // A server-side TLS stream over a TCP socket. OpenSSL works on memory through a BIO of this
 // stream: its reads take ciphertext from an input buffer that socket reads fill, its writes append
 // to an output buffer that socket writes send. Both buffers grow only while bytes pass and give
-// their storage back once empty, so a connection that waits for its peer holds little more than
-// OpenSSL's own state (SSL_MODE_RELEASE_BUFFERS frees its record buffers between records).
+// their storage back once empty, and a read waits for the socket to be readable before it takes
+// one, so a connection that waits for its peer holds no more than OpenSSL's own state
+// (SSL_MODE_RELEASE_BUFFERS frees its record buffers between records).
 //
 // Models Asio's AsyncReadStream and AsyncWriteStream: one read and one write may be in flight at
 // once, on the socket's executor (a strand or a single thread). The handshake and the shutdown
@@ -152,7 +153,7 @@ class TlsStream {
   // until the step is done. Never completes inside the initiating call.
   template <class Action>
   struct Operation {
-    enum class State { starting, reading, flushing, posted };
+    enum class State { starting, waiting, reading, flushing, posted };
     TlsStream& stream;
     Action action;
     State state = State::starting;
@@ -167,6 +168,13 @@ class TlsStream {
           if constexpr (requires { action.nothingToDo(); }) {
             if (action.nothingToDo()) return post(self);
           }
+          break;
+        case State::waiting:
+          if (ec) {
+            result = {ec};
+            done = true;
+          }
+          callOpenSsl = false;  // nothing new for it until the socket is read
           break;
         case State::reading:
           if ((ec = stream.received(ec, n))) {
@@ -195,6 +203,12 @@ class TlsStream {
         return stream.startFlush(std::move(self));
       }
       if (!done) {
+        // With nothing arrived, the peer is waited for before a buffer is taken: a connection
+        // that waits long (a state request, an idle keep-alive) holds none meanwhile.
+        if (state != State::waiting && !stream.inputArrived()) {
+          state = State::waiting;
+          return stream.startWait(std::move(self));
+        }
         state = State::reading;
         return stream.startFill(std::move(self));
       }
@@ -225,6 +239,11 @@ class TlsStream {
   }
 
   template <class Self>
+  void startWait(Self&& self) {
+    releaseIdleOutput();
+    socket_.async_wait(asio::ip::tcp::socket::wait_read, std::forward<Self>(self));
+  }
+  template <class Self>
   void startFill(Self&& self) {
     const std::span<std::byte> space = fillSpace();
     socket_.async_read_some(asio::buffer(space.data(), space.size()), std::forward<Self>(self));
@@ -241,6 +260,8 @@ class TlsStream {
   Step readStep(asio::mutable_buffer into);
   Step writeStep(std::span<const asio::const_buffer> buffers);
   Step failure(int result);
+  bool inputArrived() const;
+  void releaseIdleOutput();
   std::span<std::byte> fillSpace();
   error_code received(error_code ec, std::size_t n);
   bool mustFlush(Flush when, bool failed) const {

@@ -145,8 +145,7 @@ TEST(TlsStreamTest, BulkBytesArriveIntactBothWaysAndAnIdleStreamHoldsNoRecordBuf
     EXPECT_TRUE(got == expected) << "gather of " << sizes.size() << " pieces";
   }
 
-  // After the bulk, a small exchange; then, waiting for the peer, the stream holds less than
-  // one record's worth of buffers.
+  // After the bulk, a small exchange; then, waiting for the peer, the stream holds no buffers.
   std::size_t heldWhileWaiting = 0;
   c.spawn([&]() -> asio::awaitable<void> {
     std::string reply = "pong";
@@ -164,8 +163,7 @@ TEST(TlsStreamTest, BulkBytesArriveIntactBothWaysAndAnIdleStreamHoldsNoRecordBuf
     std::tie(ec, n) = co_await asio::async_write(c.client, asio::buffer("last", 4), kUseTuple);
   });
   c.run();
-  EXPECT_GT(heldWhileWaiting, 0u);  // the pending read's buffer
-  EXPECT_LT(heldWhileWaiting, 17u * 1024);
+  EXPECT_EQ(heldWhileWaiting, 0u);
 }
 
 TEST(TlsStreamTest, ShutdownExchangesCloseNotifyWithThePeer) {
