@@ -47,6 +47,12 @@ boost::system::result<std::shared_ptr<SSL_CTX>> makeContext(const CertificateSet
   // No renegotiation: HTTP/2 forbids it, and client-initiated renegotiation costs the server a
   // handshake each time.
   SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
+  // Key exchange on X25519, which browsers offer first, or P-256, which every TLS client has; not
+  // left to the machine's OpenSSL configuration, which may rank larger curves first: each
+  // connection keeps its exchange's keys, and an X25519 pair is ~3 KiB smaller than a P-384 one.
+  if (SSL_CTX_set1_groups_list(native, "X25519:P-256") != 1) {
+    return make_error_code(asio::error::invalid_argument);
+  }
   SSL_CTX_set_verify(native, SSL_VERIFY_NONE, nullptr);
   SSL_CTX_set_alpn_select_cb(native, selectProtocol, nullptr);
   if (configure) {
