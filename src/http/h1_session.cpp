@@ -260,25 +260,43 @@ class H1Exchange final : public Exchange {
     return std::string(text, static_cast<std::size_t>(n));
   }
 
-  // Once the body is read the connection is idle until the response is done; a read on it then
-  // tells when the client goes away, and cancels the handler.
+  // Once the body is read the connection is idle until the response is done; a watch on it then
+  // tells when the client goes away, and cancels the handler. The buffer is empty until the next
+  // request, so its storage goes back while the handler works (a state request may wait long).
   void bodyFinished() {
     bodyDone_ = true;
     // Bytes of a pipelined next request are already here: it is read next, nothing to watch.
     if (peerWatchStarted_ || buffer_.size() > 0) return;
     peerWatchStarted_ = true;
     peerWatchDone_.expires_at(Clock::time_point::max());
-    auto space = buffer_.prepare(4096);
-    stream_.async_read_some(space, [this](error_code ec, std::size_t n) {
-      peerWatchEnded_ = true;
-      buffer_.commit(n);
-      if (ec) {
-        peerWatchError_ = true;
-        cancelled_ = true;
-        cancelSignal_.emit(asio::cancellation_type::terminal);
-      }
-      peerWatchDone_.cancel();
-    });
+    buffer_.shrink_to_fit();
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+      // Readable ciphertext may be no request byte (a key update, the peer's close_notify): the
+      // stream tells by a read, into a few bytes of the exchange's own.
+      stream_.async_read_some(asio::buffer(watched_), [this](error_code ec, std::size_t n) {
+        buffer_.commit(asio::buffer_copy(buffer_.prepare(n), asio::buffer(watched_, n)));
+        peerWatchEnded(ec);
+      });
+    } else {
+      // Readable with nothing to read is the client's end; bytes of a next request stay in the
+      // socket for the next head's read.
+      socketOf(stream_).async_wait(tcp::socket::wait_read, [this](error_code ec) {
+        std::size_t arrived = 0;
+        if (!ec) arrived = socketOf(stream_).available(ec);
+        if (!ec && arrived == 0) ec = asio::error::eof;
+        peerWatchEnded(ec);
+      });
+    }
+  }
+
+  void peerWatchEnded(error_code ec) {
+    peerWatchEnded_ = true;
+    if (ec) {
+      peerWatchError_ = true;
+      cancelled_ = true;
+      cancelSignal_.emit(asio::cancellation_type::terminal);
+    }
+    peerWatchDone_.cancel();
   }
 
   asio::awaitable<error_code> sendFileBytes(const ReadOnlyFile& file, std::uint64_t offset,
@@ -344,6 +362,8 @@ class H1Exchange final : public Exchange {
   std::optional<std::uint64_t> declaredLength_;
   std::uint64_t written_ = 0;
   std::string pendingHead_;  // the response head (and framing) not yet written
+  // What the watch on an idle TLS connection read: the start of a pipelined next request.
+  std::array<char, 32> watched_;
 };
 
 template <class Stream>
@@ -464,6 +484,8 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
     H1Exchange<Stream> exchange(stream, buffer, parser,
                                 requestFrom(parser, stream, *target, slot.peer()), slot);
     exchange.setKeepAlive(parser.keep_alive());
+    // The request has its own copy of the fields: the parser's go while the handler works.
+    parser.get().clear();
     auto executor = co_await asio::this_coro::executor;
     inProgress = &exchange;
     auto [failure] = co_await asio::co_spawn(
