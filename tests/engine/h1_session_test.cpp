@@ -211,6 +211,30 @@ TEST(Http1Session, AClientThatGoesAwayCancelsItsWaitingRequest) {
   EXPECT_EQ(cancelled, 1);
 }
 
+// The next request may arrive while the one before still waits (the connection then watches
+// for the client going): it is answered after it, on the same connection.
+TEST(Http1Session, ARequestArrivingWhileTheOneBeforeWaitsIsAnsweredAfterIt) {
+  std::atomic<int> started = 0;
+  TestServer server([&](Exchange& ex) -> asio::awaitable<void> {
+    if (ex.request().path == "/wait") {
+      ++started;
+      asio::steady_timer wait(co_await asio::this_coro::executor, 300ms);
+      co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
+      if (ex.cancelled()) co_return;
+    }
+    co_await reply(ex, 200, "path=" + ex.request().path);
+  });
+  test::RawClient client(server.port());
+  client.send("GET /wait HTTP/1.1\r\nHost: x\r\n\r\n");
+  while (started == 0) std::this_thread::sleep_for(5ms);
+  client.send("GET /next HTTP/1.1\r\nHost: x\r\n\r\n");
+  const std::string replies = client.readUntil("path=/next");
+  const auto first = replies.find("path=/wait");
+  ASSERT_NE(first, std::string::npos) << replies;
+  EXPECT_NE(replies.find("path=/next", first), std::string::npos) << replies;
+  EXPECT_FALSE(client.closed());
+}
+
 TEST(Http1Session, AHandlerThatThrowsGetsA500) {
   TestServer server([](Exchange&) -> asio::awaitable<void> {
     throw std::runtime_error("boom");

@@ -5,6 +5,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fstream>
 
 #include "http/reply.hpp"
@@ -147,6 +151,69 @@ TEST_F(LogFile, FailedHandshakesAreLoggedBriefly) {
             std::string::npos)
       << text;
   EXPECT_EQ(text.find("BEGIN"), std::string::npos);  // nothing of the certificate or key
+}
+
+std::string runClient(const TlsTestServer& server, const std::string& arguments) {
+  const std::string script = std::string(RAVO_TEST_SOURCE_DIR) + "/tls_h1_client.py";
+  std::string out = runCommand("/usr/bin/python3 " + script + " " + std::to_string(server.port()) +
+                               " " + server.caFile().string() + " " + arguments)
+                        .output;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// A phone that reconnects often resumes instead of a full handshake, on either version.
+TEST(TlsServerTest, AReconnectingClientResumesItsSession) {
+  TlsTestServer server(handleEcho);
+  EXPECT_EQ(runClient(server, "resume 1.3"), "resumed");
+  EXPECT_EQ(runClient(server, "resume 1.2"), "resumed");
+}
+
+// Whatever group a client offers a key share for first, the exchange settles on X25519 (after a
+// retry request when it offered another) or on P-256 for a client without X25519.
+TEST(TlsServerTest, KeyExchangeSettlesOnX25519OrP256) {
+  TlsTestServer server(handleEcho);
+  const struct {
+    const char* offered;
+    const char* chosen;  // as openssl s_client names the server's key
+  } cases[] = {{"X25519", "X25519"}, {"P-384:X25519", "X25519"}, {"P-384:P-256", "prime256v1"}};
+  for (const auto& c : cases) {
+    const auto out =
+        runCommand("echo | openssl s_client -connect 127.0.0.1:" + std::to_string(server.port()) +
+                   " -tls1_3 -groups " + c.offered + " 2>/dev/null");
+    EXPECT_NE(out.output.find(std::string("Server Temp Key: ") +
+                              (std::string_view(c.chosen) == "X25519" ? "" : "ECDH, ") + c.chosen),
+              std::string::npos)
+        << c.offered << "\n"
+        << out.output;
+  }
+}
+
+// While a request waits, the connection watches for the client going: a next request arriving
+// meanwhile is answered after it, on the same connection; a client that goes cancels it.
+TEST(TlsServerTest, AWaitingRequestIsFollowedByTheNextOrCancelledWhenTheClientGoes) {
+  Observations facts;
+  bool cancelled = false;
+  TlsTestServer server([&](http::Exchange& ex) -> asio::awaitable<void> {
+    const bool hold = ex.request().path == "/hold";
+    if (hold || ex.request().path == "/wait") {
+      const auto lasts = hold ? std::chrono::milliseconds(1h) : 500ms;
+      asio::steady_timer wait(co_await asio::this_coro::executor, lasts);
+      co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
+      if (ex.cancelled()) {
+        facts.update([&] { cancelled = true; });
+        co_return;
+      }
+    }
+    co_await handleEcho(ex);
+  });
+  EXPECT_EQ(runClient(server, "pipeline"), "/wait /next");
+  {
+    std::lock_guard lock(facts.mutex());
+    EXPECT_FALSE(cancelled);
+  }
+  runClient(server, "leave");
+  EXPECT_TRUE(facts.waitFor([&] { return cancelled; }));
 }
 
 TEST(TlsServerTest, AFailingCertificateSetupEndsServingWithItsError) {
