@@ -48,8 +48,10 @@ Task<Filled> fill(ByteSource& source, std::span<char> buffer) {
 }
 
 // How much is written before the file is flushed to the disk while the copy goes on (one flush at a
-// time): the closing flush then waits for a few MiB rather than for everything written.
-constexpr std::int64_t kFlushStep = 4 * 1024 * 1024;
+// time): the closing flush then waits for about a MiB rather than for everything written. It is
+// what a resumable upload's chunk waits for before its confirmation, and on a disk that flushes
+// at about its write speed a smaller step only adds flushes.
+constexpr std::int64_t kFlushStep = 1024 * 1024;
 
 // What the file pool's jobs share with the copy: held by the jobs too, so that a buffer never goes
 // away under one, and tied to no I/O context, so that it may go on a pool thread.
