@@ -4,6 +4,7 @@
 // everything in order.
 #include <atomic>
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -42,6 +43,9 @@ class ConnectionSlot : public std::enable_shared_from_this<ConnectionSlot> {
   // What the session does on a stop request, on its executor. A session sets it when it starts
   // and clears it before the objects it uses go.
   void onStop(std::function<void(StopKind)> handler) { onStop_ = std::move(handler); }
+  // The session's coroutine is spawned bound to this signal (startSession): an HTTP/1.1 session
+  // emits on it to cancel the request handler it runs, wherever that waits.
+  boost::asio::cancellation_signal& cancellation() { return cancellation_; }
 
  private:
   friend class ConnectionTable;
@@ -59,6 +63,7 @@ class ConnectionSlot : public std::enable_shared_from_this<ConnectionSlot> {
   boost::asio::any_io_executor executor_;
   std::string peer_;  // empty for a listener
   std::function<void(StopKind)> onStop_;
+  boost::asio::cancellation_signal cancellation_;
   std::atomic<bool> idle_ = true;
   std::atomic<bool> draining_ = false;
   std::atomic<std::int64_t> idleSince_;  // steady clock ticks

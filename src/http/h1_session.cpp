@@ -1,9 +1,6 @@
 // HTTP/1.1 connections: Beast parses the request heads and bodies; responses are written by hand,
 // which keeps chunked framing, HEAD and zero-copy file sending under one roof.
 #include <array>
-#include <boost/asio/bind_cancellation_slot.hpp>
-#include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -14,6 +11,7 @@
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
+#include <exception>
 #include <vector>
 
 #include "http/deadline.hpp"
@@ -80,7 +78,7 @@ class H1Exchange final : public Exchange {
   using Parser = RequestParser;
 
   H1Exchange(Stream& stream, beast::flat_buffer& buffer, Parser& parser, Request request,
-             const ConnectionSlot& slot)
+             ConnectionSlot& slot)
       : stream_(stream),
         buffer_(buffer),
         parser_(parser),
@@ -192,12 +190,13 @@ class H1Exchange final : public Exchange {
   // --- for the connection ---
   // The program's grace time is over: the handler is cancelled as if its client had gone.
   void cancel() {
-    cancelled_ = true;
     broken_ = true;
-    cancelSignal_.emit(asio::cancellation_type::terminal);
+    cancelHandler();
   }
   void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
-  asio::cancellation_slot cancellationSlot() { return cancelSignal_.slot(); }
+  // The handler runs inside the connection's coroutine: its cancellation reaches the connection's
+  // own operations too, so it is sent only while the handler runs.
+  void setHandlerRunning(bool running) { handlerRunning_ = running; }
   bool finished() const { return finished_; }
   bool reusable() const { return !broken_ && !closeAfter_ && bodyDone_ && !cancelled_; }
   bool peerClosed() const { return peerWatchEnded_ && peerWatchError_; }
@@ -293,10 +292,14 @@ class H1Exchange final : public Exchange {
     peerWatchEnded_ = true;
     if (ec) {
       peerWatchError_ = true;
-      cancelled_ = true;
-      cancelSignal_.emit(asio::cancellation_type::terminal);
+      cancelHandler();
     }
     peerWatchDone_.cancel();
+  }
+
+  void cancelHandler() {
+    cancelled_ = true;
+    if (handlerRunning_) slot_.cancellation().emit(asio::cancellation_type::terminal);
   }
 
   asio::awaitable<error_code> sendFileBytes(const ReadOnlyFile& file, std::uint64_t offset,
@@ -344,8 +347,7 @@ class H1Exchange final : public Exchange {
   Stream& stream_;
   beast::flat_buffer& buffer_;
   Parser& parser_;
-  const ConnectionSlot& slot_;
-  asio::cancellation_signal cancelSignal_;
+  ConnectionSlot& slot_;
   asio::steady_timer peerWatchDone_;
   bool expectContinue_ = false;
   bool keepAlive_ = true;
@@ -356,6 +358,7 @@ class H1Exchange final : public Exchange {
   bool finished_ = false;
   bool broken_ = false;
   bool cancelled_ = false;
+  bool handlerRunning_ = false;
   bool peerWatchStarted_ = false;
   bool peerWatchEnded_ = false;
   bool peerWatchError_ = false;
@@ -486,12 +489,20 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
     exchange.setKeepAlive(parser.keep_alive());
     // The request has its own copy of the fields: the parser's go while the handler works.
     parser.get().clear();
-    auto executor = co_await asio::this_coro::executor;
     inProgress = &exchange;
-    auto [failure] = co_await asio::co_spawn(
-        executor, handler(exchange),
-        asio::bind_cancellation_slot(exchange.cancellationSlot(), kUseTuple));
+    exchange.setHandlerRunning(true);
+    std::exception_ptr failure;
+    try {
+      co_await handler(exchange);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    exchange.setHandlerRunning(false);
     inProgress = nullptr;
+    // A cancelled handler leaves the coroutine cancelled, and one may have turned the throw on
+    // cancellation off: neither is the connection's nor the next request's.
+    co_await asio::this_coro::reset_cancellation_state();
+    co_await asio::this_coro::throw_if_cancelled(true);
     if (failure) {
       // A handler whose client went away may end by the throw of its next wait: nothing to tell.
       if (!exchange.cancelled()) logLine("http: handler failed: " + failureText(failure));

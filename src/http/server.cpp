@@ -1,16 +1,26 @@
 #include "http/server.hpp"
 
-#include <boost/asio/co_spawn.hpp>
 #include <memory>
 
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
-#include "http/spawn_failure.hpp"
 #include "platform/listen_port.hpp"
 
 namespace ravo::http {
 
 using tcp = asio::ip::tcp;
+
+namespace {
+
+// The connection's own copies of what the session refers to: it may outlive the listener.
+asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<const Handler> handler,
+                                      ServerOptions options,
+                                      std::chrono::steady_clock::time_point deadline,
+                                      std::shared_ptr<ConnectionSlot> slot) {
+  co_await serveHttp1(std::move(socket), *handler, options, deadline, *slot);
+}
+
+}  // namespace
 
 boost::system::result<tcp::acceptor> openListener(asio::io_context& io, std::uint16_t port) {
   tcp::acceptor acceptor(io);
@@ -33,13 +43,8 @@ asio::awaitable<error_code> serveHttp(tcp::acceptor acceptor, Handler handler,
                                     std::chrono::steady_clock::time_point deadline,
                                     std::shared_ptr<ConnectionSlot> slot) {
     auto executor = socket.get_executor();
-    asio::co_spawn(
-        executor,
-        [socket = std::move(socket), shared, options, deadline,
-         slot = std::move(slot)]() mutable -> asio::awaitable<void> {
-          co_await serveHttp1(std::move(socket), *shared, options, deadline, *slot);
-        },
-        LogFailure{"http: connection failed"});
+    auto session = serveConnection(std::move(socket), shared, options, deadline, slot);
+    startSession(executor, std::move(session), std::move(slot), "http: connection failed");
   };
   co_return co_await acceptConnections(acceptor, options, start);
 }

@@ -2,7 +2,6 @@
 
 #include <openssl/ssl.h>
 
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -13,7 +12,6 @@
 
 #include "http/accept_loop.hpp"
 #include "http/sessions.hpp"
-#include "http/spawn_failure.hpp"
 #include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
 #include "platform/error_text.hpp"
@@ -132,10 +130,9 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
   const ConnectionStart start = [&](tcp::socket socket, Clock::time_point deadline,
                                     std::shared_ptr<ConnectionSlot> slot) {
     auto executor = socket.get_executor();
-    asio::co_spawn(executor,
-                   serveConnection(std::move(socket), *context, shared, options, http2, deadline,
-                                   std::move(slot)),
-                   LogFailure{"https: connection failed"});
+    auto session =
+        serveConnection(std::move(socket), *context, shared, options, http2, deadline, slot);
+    startSession(executor, std::move(session), std::move(slot), "https: connection failed");
   };
   co_return co_await acceptConnections(acceptor, options, start);
 }

@@ -11,10 +11,13 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <thread>
 
+#include "http/connection_table.hpp"
 #include "http/loopback_client.hpp"
 #include "http/reply.hpp"
 #include "support/raw_client.hpp"
+#include "support/temp_folder.hpp"
 #include "test_server.hpp"
+#include "util/log.hpp"
 
 namespace ravo::http {
 namespace {
@@ -233,6 +236,52 @@ TEST(Http1Session, ARequestArrivingWhileTheOneBeforeWaitsIsAnsweredAfterIt) {
   ASSERT_NE(first, std::string::npos) << replies;
   EXPECT_NE(replies.find("path=/next", first), std::string::npos) << replies;
   EXPECT_FALSE(client.closed());
+}
+
+// The program's end after its grace time: a request still waiting is cancelled, at its next
+// wait too, although the request before it on the connection turned the throw on cancellation
+// off; the connection then ends without a failure.
+TEST(Http1Session, TheStopAfterTheGraceTimeCancelsAWaitingHandler) {
+  test::TempFolder scratch;
+  ASSERT_TRUE(openLogFile(scratch / "ravo.log"));
+  std::atomic<int> started = 0;
+  std::atomic<int> cancelled = 0;
+  std::atomic<int> threwAtNextWait = 0;
+  ServerOptions options;
+  options.connections = std::make_shared<ConnectionTable>();
+  TestServer server(
+      [&](Exchange& ex) -> asio::awaitable<void> {
+        if (ex.request().path == "/keep-going") {
+          co_await asio::this_coro::throw_if_cancelled(false);
+          co_await reply(ex, 200, "kept");
+          co_return;
+        }
+        asio::steady_timer wait(co_await asio::this_coro::executor, std::chrono::hours(1));
+        ++started;
+        auto [ec] = co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
+        if (ec == asio::error::operation_aborted && ex.cancelled()) ++cancelled;
+        try {
+          wait.expires_after(0s);
+          co_await wait.async_wait(asio::as_tuple(asio::use_awaitable));
+        } catch (const boost::system::system_error&) {
+          ++threwAtNextWait;
+        }
+      },
+      options);
+  test::RawClient client(server.port());
+  client.send("GET /keep-going HTTP/1.1\r\nHost: x\r\n\r\n");
+  client.readUntil("kept");
+  client.send("GET /wait HTTP/1.1\r\nHost: x\r\n\r\n");
+  while (started == 0) std::this_thread::sleep_for(5ms);
+  options.connections->stop(StopKind::drain);
+  EXPECT_FALSE(options.connections->waitUntilEmpty(200ms));  // in a request: it may finish
+  options.connections->stop(StopKind::now);
+  EXPECT_TRUE(client.waitForClose());
+  EXPECT_TRUE(options.connections->waitUntilEmpty(5s));
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(threwAtNextWait, 1);
+  EXPECT_EQ(test::readText(scratch / "ravo.log").find("failed"), std::string::npos)
+      << test::readText(scratch / "ravo.log");
 }
 
 TEST(Http1Session, AHandlerThatThrowsGetsA500) {
