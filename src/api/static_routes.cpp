@@ -1,4 +1,5 @@
 // The page, the service worker, the icons and the QR library, and the identification route.
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 
 #include "api/asset_encoding.hpp"
@@ -124,7 +125,12 @@ Task<void> handleStatic(Context&, Exchange& ex, std::string_view file) {
 Task<void> handlePing(Context& ctx, Exchange& ex) {
   ex.responseHeaders().set("Access-Control-Allow-Origin", "*");
   ex.responseHeaders().set("Cache-Control", "no-store");
-  boost::json::object reply;
+  // The reply's members live on the stack: built and dropped for every ping, they would
+  // otherwise cost a heap call each.
+  unsigned char scratch[512];
+  boost::json::monotonic_resource arena(scratch, sizeof scratch);
+  const boost::json::storage_ptr storage(&arena);
+  boost::json::object reply(storage);
   reply["app"] = "ravo";
   reply["host"] = ctx.config.get().Host + ".local";
   reply["pc"] = ctx.computerName;
@@ -134,7 +140,8 @@ Task<void> handlePing(Context& ctx, Exchange& ex) {
       challenge && challenge->size() >= kChallengeMin && challenge->size() <= kChallengeMax &&
       !ctx.instanceSecret.empty())
     reply["proof"] = hmacSha256Hex(ctx.instanceSecret, *challenge);
-  co_await http::jsonOut(ex, reply);
+  // Moved, not copied: a copy would leave the arena for the heap.
+  co_await http::jsonOut(ex, boost::json::value(std::move(reply)));
 }
 
 }  // namespace ravo::api

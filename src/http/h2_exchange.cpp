@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/container/small_vector.hpp>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -32,6 +33,8 @@ constexpr std::size_t kLendAtLeast = 16 * 1024;
 constexpr std::size_t kMinFileRead = 32 * 1024;
 constexpr std::size_t kMaxFileRead = 128 * 1024;
 constexpr std::size_t kBodyWakeThreshold = 64 * 1024;
+// Fields a request or response head usually has, besides the pseudo-fields.
+constexpr std::size_t kUsualFieldCount = 8;
 
 // Fields that belong to one HTTP/1.1 connection; HTTP/2 peers treat them as malformed.
 bool connectionSpecific(std::string_view name) {
@@ -42,8 +45,9 @@ bool connectionSpecific(std::string_view name) {
   return false;
 }
 
+// One pass over the text: find_first_of would call memchr once per character.
 bool holdsLineBreak(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+  return std::ranges::any_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 nghttp2_nv field(std::string_view name, std::string_view value) {
@@ -145,6 +149,8 @@ Http2Exchange::Http2Exchange(Http2Link& link, std::int32_t streamId,
                              const asio::any_io_executor& executor, Request base)
     : link_(link), streamId_(streamId), wake_(executor), executor_(executor) {
   request_ = std::move(base);
+  request_.headers.reserve(kUsualFieldCount);
+  responseHeaders_.reserve(kUsualFieldCount);
 }
 
 bool Http2Exchange::addRequestField(std::string_view name, std::string_view value) {
@@ -390,7 +396,8 @@ error_code Http2Exchange::submitHead(int status, std::optional<std::uint64_t> le
   const std::string statusText = std::to_string(status);
   const std::string lengthText = length ? std::to_string(*length) : std::string();
   const std::string_view date = responseHeaders_.has("date") ? "" : currentHttpDate();
-  std::vector<nghttp2_nv> fields;
+  // On the stack for the usual few fields; nghttp2 copies them.
+  boost::container::small_vector<nghttp2_nv, 16> fields;
   fields.reserve(responseHeaders_.fields().size() + 3);
   fields.push_back(field(":status", statusText));
   for (const auto& [name, value] : responseHeaders_.fields()) {

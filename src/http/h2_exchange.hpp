@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/cancellation_signal.hpp>
+#include <boost/container/small_vector.hpp>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -12,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "http/exchange.hpp"
 #include "http/h2_session.hpp"
@@ -56,7 +56,9 @@ class ByteQueue {
   Block& blockWithRoom(std::size_t n);
   void recycle(Block block);
 
-  std::vector<Block> blocks_;  // oldest first; a few dozen at most, so erasing the first is cheap
+  // Oldest first; a few dozen at most, so erasing the first is cheap. A small body's one block
+  // sits in the queue itself.
+  boost::container::small_vector<Block, 1> blocks_;
   std::optional<Block> spare_;
   std::size_t size_ = 0;
   std::size_t nextCapacity_ = kFirstBlock;

@@ -2,6 +2,7 @@
 
 #include <nghttp2/nghttp2.h>
 
+#include <algorithm>
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -9,7 +10,7 @@
 #include <boost/asio/write.hpp>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "http/h2_exchange.hpp"
 #include "http/spawn_failure.hpp"
@@ -154,7 +155,8 @@ class Http2Connection final : public Http2Link {
   const Handler& handler_;
   ConnectionSlot& slot_;
   Request base_;  // what every request of this connection shares
-  std::unordered_map<std::int32_t, std::shared_ptr<Http2Exchange>> streams_;
+  // The open streams, in no order; a vector keeps its room from one stream to the next.
+  std::vector<std::shared_ptr<Http2Exchange>> streams_;
   std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(kReadBuffer);
   WriteBuffer writeBuffer_;
   std::size_t dataFramesWritten_ = 0;
@@ -232,7 +234,7 @@ asio::awaitable<void> Http2Connection::run() {
   error_code ignored;
   stream_.next_layer().cancel(ignored);
   watchdog_.cancel();
-  for (auto& [id, exchange] : streams_) exchange->connectionEnded();
+  for (const auto& exchange : streams_) exchange->connectionEnded();
   while (tasks_ > 0) {
     idle_.expires_at(Clock::time_point::max());
     co_await idle_.async_wait(kUseTuple);
@@ -254,7 +256,7 @@ asio::awaitable<void> Http2Connection::readLoop() {
     // while the connection's window runs low, all are woken, so the peer is never left
     // waiting for a window that only a handler's read would open.
     if (unconsumedBody_ >= static_cast<std::size_t>(kConnectionWindow) / 2) {
-      for (auto& [id, exchange] : streams_) exchange->flushBody();
+      for (const auto& exchange : streams_) exchange->flushBody();
     }
     // A negative value is fatal (a flood, not HTTP/2 at all); when the session no longer wants
     // to read, it has queued its GOAWAY and the writer finishes the connection.
@@ -326,7 +328,7 @@ asio::awaitable<void> Http2Connection::watchStalls() {
       stream_.next_layer().cancel(ignored);  // ends the pending write
       break;
     }
-    for (auto& [id, exchange] : streams_) exchange->resetIfStalled(now);
+    for (const auto& exchange : streams_) exchange->resetIfStalled(now);
     if (streams_.empty() && now - idleSince_ >= options_.idleLimit) goAway();
     wakeWriter();
   }
@@ -349,7 +351,7 @@ int Http2Connection::onBeginHeaders(nghttp2_session*, const nghttp2_frame* frame
   const std::int32_t id = frame->hd.stream_id;
   auto exchange = std::make_shared<Http2Exchange>(c, id, c.stream_.get_executor(), c.base_);
   nghttp2_session_set_stream_user_data(c.session_, id, exchange.get());
-  c.streams_.emplace(id, std::move(exchange));
+  c.streams_.push_back(std::move(exchange));
   c.slot_.setIdle(false);
   return 0;
 }
@@ -377,8 +379,7 @@ int Http2Connection::onFrameRecv(nghttp2_session*, const nghttp2_frame* frame, v
   const bool endsStream = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
   if (endsStream) exchange->requestBodyEnded();
   if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
-    const auto found = c.streams_.find(frame->hd.stream_id);
-    if (found != c.streams_.end() && exchange->requestHeadComplete()) c.startHandler(found->second);
+    if (exchange->requestHeadComplete()) c.startHandler(exchange->shared_from_this());
   }
   return 0;
 }
@@ -407,11 +408,13 @@ int Http2Connection::onFrameSend(nghttp2_session*, const nghttp2_frame* frame, v
 int Http2Connection::onStreamClose(nghttp2_session*, std::int32_t streamId, std::uint32_t errorCode,
                                    void* self) {
   auto& c = *static_cast<Http2Connection*>(self);
-  const auto found = c.streams_.find(streamId);
-  if (found == c.streams_.end()) return 0;
+  Http2Exchange* exchange = c.exchangeOf(streamId);
+  const auto found = std::ranges::find(c.streams_, exchange, &std::shared_ptr<Http2Exchange>::get);
+  if (!exchange || found == c.streams_.end()) return 0;
   // The handler may still run; its coroutine holds the exchange until it ends.
-  found->second->streamClosed(errorCode);
-  c.streams_.erase(found);
+  exchange->streamClosed(errorCode);
+  *found = std::move(c.streams_.back());
+  c.streams_.pop_back();
   if (c.streams_.empty()) {
     c.idleSince_ = Clock::now();
     c.slot_.setIdle(true);

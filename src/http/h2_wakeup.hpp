@@ -12,7 +12,6 @@
 #include <boost/system/error_code.hpp>
 #include <mutex>
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,20 +32,15 @@ class WakeupRegistry final : public asio::execution_context::service {
 
   explicit WakeupRegistry(asio::execution_context& context) : service(context) {}
 
-  void add(Wakeup* wakeup) {
-    std::lock_guard lock(mutex_);
-    live_.insert(wakeup);
-  }
-  void remove(Wakeup* wakeup) {
-    std::lock_guard lock(mutex_);
-    live_.erase(wakeup);
-  }
+  void add(Wakeup* wakeup);
+  void remove(Wakeup* wakeup);
 
  private:
   void shutdown() override;
 
   std::mutex mutex_;
-  std::unordered_set<Wakeup*> live_;
+  // The live Wakeups, linked through themselves: a stream's Wakeup costs no allocation here.
+  Wakeup* first_ = nullptr;
 };
 
 // A notify() with no waiter is kept for the next wait. Completions are posted, never run inside
@@ -118,7 +112,27 @@ class Wakeup {
   asio::cancellation_slot slot_;
   std::optional<asio::executor_work_guard<asio::any_io_executor>> work_;
   bool pending_ = false;
+  Wakeup* previous_ = nullptr;  // in the registry's list
+  Wakeup* next_ = nullptr;
 };
+
+inline void WakeupRegistry::add(Wakeup* wakeup) {
+  std::lock_guard lock(mutex_);
+  wakeup->next_ = first_;
+  if (first_) first_->previous_ = wakeup;
+  first_ = wakeup;
+}
+
+inline void WakeupRegistry::remove(Wakeup* wakeup) {
+  std::lock_guard lock(mutex_);
+  if (wakeup->previous_) {
+    wakeup->previous_->next_ = wakeup->next_;
+  } else {
+    first_ = wakeup->next_;
+  }
+  if (wakeup->next_) wakeup->next_->previous_ = wakeup->previous_;
+  wakeup->previous_ = wakeup->next_ = nullptr;
+}
 
 // The waiters are taken out first and destroyed after, without the lock: destroying one destroys
 // the frames that own other Wakeups.
@@ -126,7 +140,7 @@ inline void WakeupRegistry::shutdown() {
   std::vector<asio::any_completion_handler<void(boost::system::error_code)>> parked;
   {
     std::lock_guard lock(mutex_);
-    for (Wakeup* wakeup : live_) {
+    for (Wakeup* wakeup = first_; wakeup; wakeup = wakeup->next_) {
       if (!wakeup->handler_) continue;
       if (wakeup->slot_.is_connected()) wakeup->slot_.clear();
       wakeup->slot_ = {};

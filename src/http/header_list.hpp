@@ -23,6 +23,8 @@ class HeaderList {
   void set(std::string_view name, std::string_view value);
   void add(std::string_view name, std::string_view value);
   void remove(std::string_view name);
+  // Room for `n` fields, so that a head of a few fields grows its list once.
+  void reserve(std::size_t n) { fields_.reserve(n); }
 
   const std::vector<Field>& fields() const { return fields_; }
 

@@ -1,5 +1,6 @@
 #include "http/response_head.hpp"
 
+#include <algorithm>
 #include <ostream>  // boost/core string_view needs it complete
 
 #include <boost/beast/http/status.hpp>
@@ -10,8 +11,9 @@
 namespace ravo::http {
 namespace {
 
+// One pass over the text: find_first_of would call memchr once per character.
 bool safeFieldText(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+  return std::ranges::none_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 // Framing is decided here, never by the handler.

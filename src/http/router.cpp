@@ -22,23 +22,21 @@ const Handler* Router::match(std::string_view path) const {
 }
 
 std::string cleanPath(std::string_view path) {
-  std::vector<std::string_view> segments;
+  // Built in place: ".." drops what follows the last slash of the result so far.
+  std::string out;
+  out.reserve(path.size() + 1);
   std::size_t i = 0;
   while (i <= path.size()) {
     const auto slash = path.find('/', i);
     const auto end = slash == std::string_view::npos ? path.size() : slash;
     const std::string_view segment = path.substr(i, end - i);
     if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
+      out.resize(std::min(out.size(), out.rfind('/')));
     } else if (!segment.empty() && segment != ".") {
-      segments.push_back(segment);
+      out += '/';
+      out += segment;
     }
     i = end + 1;
-  }
-  std::string out;
-  for (auto segment : segments) {
-    out += '/';
-    out += segment;
   }
   if (out.empty()) return "/";
   if (path.ends_with('/')) out += '/';

@@ -10,12 +10,20 @@ namespace {
 
 TEST(CleanPath, ResolvesSegmentsAndKeepsATrailingSlash) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"/", "/"},         {"//", "/"},
-      {"/a//b", "/a/b"},  {"/a/./b", "/a/b"},
-      {"/a/../b", "/b"},  {"/../..", "/"},
-      {"/a/b/", "/a/b/"}, {"/a/.", "/a"},
-      {"/a/b/..", "/a"},  {"/\\example.com/.", "/\\example.com"},
+      {"/", "/"},
+      {"//", "/"},
+      {"/a//b", "/a/b"},
+      {"/a/./b", "/a/b"},
+      {"/a/../b", "/b"},
+      {"/../..", "/"},
+      {"/a/b/", "/a/b/"},
+      {"/a/.", "/a"},
+      {"/a/b/..", "/a"},
+      {"/\\example.com/.", "/\\example.com"},
       {"/f", "/f"},
+      {"/ab/cd/../../ef", "/ef"},
+      {"/a/bc/../d/", "/a/d/"},
+      {"/x/y/z/../../..", "/"},
   };
   for (auto [in, out] : cases) EXPECT_EQ(cleanPath(in), out) << in;
 }
