@@ -12,9 +12,9 @@ void startSession(const asio::any_io_executor& executor, asio::awaitable<void> s
   // very end: the completion holds the slot, and the signal with it, as long as that.
   auto cancellation = slot->cancellation().slot();
   asio::co_spawn(executor, std::move(session),
-                 asio::bind_cancellation_slot(
-                     cancellation, [slot = std::move(slot), log = LogFailure{what}](
-                                       std::exception_ptr failure) { log(failure); }));
+                 asio::bind_cancellation_slot(cancellation,
+                                              [slot = std::move(slot), log = LogFailure{what}](
+                                                  std::exception_ptr failure) { log(failure); }));
 }
 
 }  // namespace ravo::http
