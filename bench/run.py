@@ -531,16 +531,18 @@ http {{
             sh("ip", "netns", "exec", ns, "ip", "link", "set", "lo", "up")
         sock = self.work / "vde"
         log = open(self.work / "vde.log", "a")
-        self.helpers.append(subprocess.Popen(
+        switch = subprocess.Popen(
             ["ip", "netns", "exec", server_ns, "vde_switch", "--hub", "--tap", "tapA", "--sock", str(sock)],
-            stdin=subprocess.PIPE, stdout=log, stderr=log))
+            stdin=subprocess.PIPE, stdout=log, stderr=log)
+        self.helpers.append(switch)
         for _ in range(100):
             if (sock / "ctl").exists():
                 break
             time.sleep(0.05)
-        self.helpers.append(subprocess.Popen(
+        delay = subprocess.Popen(
             ["ip", "netns", "exec", client_ns, "wirefilter", "-v", f"{sock}:tap://tapB", "-d",
-             str(LINK_DELAY_MS)], stdin=subprocess.PIPE, stdout=log, stderr=log))
+             str(LINK_DELAY_MS)], stdin=subprocess.PIPE, stdout=log, stderr=log)
+        self.helpers.append(delay)
         for _ in range(100):
             if sh("ip", "netns", "exec", client_ns, "ip", "link", "show", "tapB", check=False,
                   capture_output=True).returncode == 0:
@@ -568,6 +570,11 @@ http {{
                     self.clear_uploads(keep="big.bin")
         ravo.stop()
         nginx.stop()
+        # The switch and the filter poll without pause: left running, they would load the parts
+        # measured after this one.
+        for helper in (switch, delay):
+            helper.kill()
+            helper.wait()
 
     # ---- the run --------------------------------------------------------------------------
 
