@@ -255,6 +255,9 @@ http {{
 
     def timed(self, server, action):
         """Runs action(); the wall time, the server's CPU seconds and its peak RSS meanwhile."""
+        # What the runs before left in the page cache goes to the disk first: the flushes of the
+        # run measured next would otherwise wait for its write-out too.
+        os.sync()
         server.reset_peak()
         before_rss = server.status_kib("VmRSS")
         cpu = server.cpu_seconds()
