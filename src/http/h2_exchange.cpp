@@ -45,11 +45,6 @@ bool connectionSpecific(std::string_view name) {
   return false;
 }
 
-// One pass over the text: find_first_of would call memchr once per character.
-bool holdsLineBreak(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
-
 nghttp2_nv field(std::string_view name, std::string_view value) {
   return nghttp2_nv{reinterpret_cast<std::uint8_t*>(const_cast<char*>(name.data())),
                     reinterpret_cast<std::uint8_t*>(const_cast<char*>(value.data())), name.size(),
@@ -401,7 +396,7 @@ error_code Http2Exchange::submitHead(int status, std::optional<std::uint64_t> le
   fields.reserve(responseHeaders_.fields().size() + 3);
   fields.push_back(field(":status", statusText));
   for (const auto& [name, value] : responseHeaders_.fields()) {
-    if (name.empty() || connectionSpecific(name) || holdsLineBreak(name) || holdsLineBreak(value))
+    if (name.empty() || connectionSpecific(name) || !safeFieldText(name) || !safeFieldText(value))
       continue;
     fields.push_back(field(name, value));
   }

@@ -11,11 +11,6 @@
 namespace ravo::http {
 namespace {
 
-// One pass over the text: find_first_of would call memchr once per character.
-bool safeFieldText(std::string_view text) {
-  return std::ranges::none_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
-
 // Framing is decided here, never by the handler.
 bool framingField(std::string_view name) {
   return equalsIgnoringAsciiCase(name, "Content-Length") ||
@@ -24,6 +19,11 @@ bool framingField(std::string_view name) {
 }
 
 }  // namespace
+
+// One pass over the text: find_first_of would call memchr once per character.
+bool safeFieldText(std::string_view text) {
+  return std::ranges::none_of(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
 
 std::string_view currentHttpDate() {
   // Formatted once a second per thread: anew for every response, it shows on small ones.

@@ -21,6 +21,9 @@ struct ResponseHeadOptions {
 std::string buildResponseHead(int status, const HeaderList& fields,
                               const ResponseHeadOptions& options);
 
+// Whether a field's name or value may stand in a head: no CR, LF or NUL, which would split it.
+bool safeFieldText(std::string_view text);
+
 // An IMF-fixdate such as "Sun, 06 Nov 1994 08:49:37 GMT".
 std::string httpDate(std::time_t when);
 // The current time as httpDate; valid until the calling thread's next call.
