@@ -27,7 +27,7 @@ from pathlib import Path
 KEY = "benchkey2345"
 RAVO_PORT = 28801  # HTTPS on the next port, as the program does
 NGINX_PORT, NGINX_TLS_PORT, NGINX_DONE_PORT = 28901, 28902, 28903
-RAW_SINK_PORT, HTTP_SINK_PORT = 28951, 28952
+RAW_SINK_PORT, HTTP_SINK_PORT, TLS_SINK_PORT = 28951, 28952, 28953
 PHONE = "10.213.7.2"  # a second address on lo: the server sees a phone, not the PC
 LAN = ("lan0", "10.213.9.1/24", "lan1", "10.213.9.2/24")
 BOUNDARY = "------------------------benchboundary0123"
@@ -281,18 +281,36 @@ http {{
                 target.unlink()
                 self.record("dd, fdatasync" if sync else "dd, page cache", "limit",
                             rate=size / seconds / MIB)
-        raw = subprocess.Popen([str(self.bin / "bench/load/bench_sink"), "raw", str(RAW_SINK_PORT)])
-        http = subprocess.Popen([str(self.bin / "bench/load/bench_sink"), "http", str(HTTP_SINK_PORT)])
-        self.helpers += [raw, http]
+        sink = str(self.bin / "bench/load/bench_sink")
+        key, certificate = self.work / "sink-key.pem", self.work / "sink.pem"
+        sh("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+           "-keyout", str(key), "-out", str(certificate), "-subj", "/CN=127.0.0.1", "-days", "2",
+           capture_output=True)
+        self.helpers += [subprocess.Popen([sink, "raw", str(RAW_SINK_PORT)]),
+                         subprocess.Popen([sink, "http", str(HTTP_SINK_PORT)]),
+                         subprocess.Popen([sink, "tls", str(TLS_SINK_PORT), str(certificate), str(key)])]
         time.sleep(0.2)
+        # The client's own ceiling per upload path: curl as the uploads run it, into a receiver
+        # that only decrypts and drops the body, with curl's CPU seconds per GiB. An upload row
+        # near its ceiling is client-bound.
+        ceilings = (("http/1.1", f"http://127.0.0.1:{HTTP_SINK_PORT}/"),
+                    ("https/1.1", f"https://127.0.0.1:{TLS_SINK_PORT}/"),
+                    ("http/2", f"https://127.0.0.1:{TLS_SINK_PORT}/"))
         for _ in range(self.rounds):
             start = time.monotonic()
             sh("bash", "-c", f'cat "$0" > /dev/tcp/127.0.0.1/{RAW_SINK_PORT}', str(self.big))
             self.record("raw loopback TCP sink", "limit", rate=size / (time.monotonic() - start) / MIB)
-            start = time.monotonic()
-            self.curl("200", "-T", str(self.body), "-X", "POST", f"http://127.0.0.1:{HTTP_SINK_PORT}/")
-            self.record("curl into a discarding receiver", "limit",
-                        rate=self.body.stat().st_size / (time.monotonic() - start) / MIB)
+            for proto, url in ceilings:
+                version = "--http2" if proto == "http/2" else "--http1.1"
+                before = resource.getrusage(resource.RUSAGE_CHILDREN)
+                start = time.monotonic()
+                self.curl("200", version, "-T", str(self.body), "-X", "POST", url)
+                seconds = time.monotonic() - start
+                after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                curl_cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+                self.record(f"curl into a discarding receiver, {proto}", "limit",
+                            rate=self.body.stat().st_size / seconds / MIB,
+                            cpu_per_gib=curl_cpu * GIB / self.body.stat().st_size)
         speed = sh("openssl", "speed", "-seconds", "2", "-bytes", "16384", "-evp", "sha256",
                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
         rate_k = float(speed.strip().splitlines()[-1].split()[-1].rstrip("k"))
