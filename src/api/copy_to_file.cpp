@@ -48,10 +48,9 @@ Task<Filled> fill(ByteSource& source, std::span<char> buffer) {
 }
 
 // How much is written before the file is flushed to the disk while the copy goes on (one flush at a
-// time): the closing flush then waits for about a MiB rather than for everything written. It is
-// what a resumable upload's chunk waits for before its confirmation, and on a disk that flushes
-// at about its write speed a smaller step only adds flushes.
-constexpr std::int64_t kFlushStep = 1024 * 1024;
+// time): the closing flush then waits only for what arrived during the last flush rather than for
+// everything written. It is what a resumable upload's chunk waits for before its confirmation.
+constexpr std::int64_t kFlushStep = 512 * 1024;
 
 // What the file pool's jobs share with the copy: held by the jobs too, so that a buffer never goes
 // away under one, and tied to no I/O context, so that it may go on a pool thread.
@@ -144,6 +143,22 @@ void submit(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* 
   });
 }
 
+// The closing flush goes on the write lane behind the last write, so that it starts the moment
+// that write ends rather than after a trip through the connection's thread.
+void closeWithFlush(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* file) {
+  ++returns.inFlight;
+  ++pipe->running;
+  asio::post(pipe->writeLane, [pipe, back = &returns, file] {
+    const std::error_code error = pipe->failed ? std::error_code{} : flushWritten(file);
+    asio::post(back->home, [back, error] {
+      --back->inFlight;
+      if (error) back->writeError = error;
+      back->wake.notify();
+    });
+    if (--pipe->running == 0) pipe->running.notify_all();
+  });
+}
+
 // Should the copy's frame go without being resumed (its I/O context shut down), the file and the
 // digests it points the jobs at go with it: their destruction waits for the jobs to end.
 struct JobsEnded {
@@ -196,6 +211,7 @@ Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Di
       break;
     }
   }
+  if (!thrown) closeWithFlush(pipe, returns, file);
   while (returns.inFlight > 0) co_await returns.wake.asyncWait(http::kUseTuple);
   co_await asio::this_coro::throw_if_cancelled(throwing);
   if (thrown) std::rethrow_exception(thrown);

@@ -17,16 +17,17 @@
 namespace ravo::api {
 
 struct CopyOutcome {
-  std::int64_t copied = 0;     // bytes in the file and in every digest
+  std::int64_t copied = 0;     // bytes in the file, on the disk, and in every digest
   std::string readError;       // the source broke off after `copied` bytes
-  std::error_code writeError;  // the file took no more after `copied` bytes
+  std::error_code writeError;  // the file took no more after `copied` bytes, or the flush failed
   bool tooLong = false;        // the source holds more than the limit; the excess is not copied
 };
 
 // Appends what `source` yields to `file` (unbuffered) and to each of `digests`, until the source
-// ends or fails, a write fails, or more than `limit` bytes arrive. The file and the digests are
-// touched by the file pool until this completes; an exception of the source comes out once
-// everything read before it is written.
+// ends or fails, a write fails, or more than `limit` bytes arrive, and flushes the file to the
+// disk before it completes. The file and the digests are touched by the file pool until this
+// completes; an exception of the source comes out once everything read before it is written
+// (not flushed).
 Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Digest*> digests,
                              std::int64_t limit = std::numeric_limits<std::int64_t>::max());
 

@@ -10,7 +10,6 @@
 #include "platform/durable_file.hpp"
 #include "platform/error_text.hpp"
 #include "platform/file_marks.hpp"
-#include "platform/file_sync.hpp"
 #include "platform/local_time.hpp"
 #include "platform/utf8_path.hpp"
 #include "store/file_naming.hpp"
@@ -102,13 +101,10 @@ Task<SavedPart> savePart(Context& ctx, ByteSource& source, std::string_view decl
   const CopyOutcome copy = co_await copyToFile(source, part.stream(), std::move(digests));
   std::string error = copy.readError;
   if (copy.writeError) error = "write " + shown + ": " + errorText(copy.writeError);
-  // On every way out before the rename, the temporary file goes with `part`.
+  // On every way out before the rename, the temporary file goes with `part`. The reply tells the
+  // phone the file is saved: the copy left it on the disk before it takes its name, so a crash
+  // never leaves a truncated file under it.
   if (!error.empty()) co_return SavedPart{nullptr, error};
-  // The reply tells the phone the file is saved: it is on the disk before it takes its name, so a
-  // crash never leaves a truncated file under it. The copy's flushes left only its tail.
-  auto flush = [stream = part.stream()] { return flushToDisk(stream); };
-  const std::error_code flushed = co_await offThread(fileWorkPool(), std::move(flush));
-  if (flushed) co_return SavedPart{nullptr, "write " + shown + ": " + errorText(flushed)};
   std::filesystem::path path;
   if (const std::error_code ec = part.finish(folder, rel, name, path))
     co_return SavedPart{nullptr, "save " + shown + ": " + errorText(ec)};

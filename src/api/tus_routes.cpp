@@ -338,9 +338,9 @@ Task<void> handlePatch(Context& ctx, Exchange& ex, const std::string& id) {
       co_await http::replyError(ex, 500, "yazılamadı");
     co_return;
   }
-  // Without a checksum a cut PATCH keeps what arrived: recorded before the next request is
-  // answered, since that one waits for this claim.
-  auto checkpoint = [&] { return !flushToDisk(file) && ctx.uploads->advance(id, at, whole); };
+  // Without a checksum a cut PATCH keeps what arrived (the copy left it on the disk): recorded
+  // before the next request is answered, since that one waits for this claim.
+  auto checkpoint = [&] { return ctx.uploads->advance(id, at, whole); };
   const bool durable = co_await offThread(fileWorkPool(), std::move(checkpoint));
   if (!durable) {
     truncateTo(file, static_cast<std::uint64_t>(upload->offset));
