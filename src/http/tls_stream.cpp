@@ -253,9 +253,9 @@ TlsStream::Step TlsStream::writeStep(std::span<const asio::const_buffer> buffers
   return {{}, total};
 }
 
-bool TlsStream::inputArrived() const {
+std::size_t TlsStream::arrived() const {
   error_code ignored;
-  return socket_.available(ignored) > 0;
+  return socket_.available(ignored);
 }
 
 void TlsStream::releaseIdleOutput() {
@@ -266,10 +266,8 @@ void TlsStream::releaseIdleOutput() {
   }
 }
 
-std::span<std::byte> TlsStream::fillSpace() {
+std::span<std::byte> TlsStream::fillSpace(std::size_t arrived) {
   // As much as has arrived, so that a bulk transfer takes many records per read.
-  error_code ignored;
-  const std::size_t arrived = socket_.available(ignored);
   const std::size_t want = arrived == 0
                                ? kReadAtEnd
                                : std::clamp(std::bit_ceil(arrived), kMinSocketRead, kMaxSocketRead);

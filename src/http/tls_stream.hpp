@@ -204,13 +204,15 @@ class TlsStream {
       }
       if (!done) {
         // With nothing arrived, the peer is waited for before a buffer is taken: a connection
-        // that waits long (a state request, an idle keep-alive) holds none meanwhile.
-        if (state != State::waiting && !stream.inputArrived()) {
+        // that waits long (a state request, an idle keep-alive) holds none meanwhile. The bytes
+        // that have arrived size the socket read, so it is asked once per read.
+        const std::size_t arrived = stream.arrived();
+        if (state != State::waiting && arrived == 0) {
           state = State::waiting;
           return stream.startWait(std::move(self));
         }
         state = State::reading;
-        return stream.startFill(std::move(self));
+        return stream.startFill(std::move(self), arrived);
       }
       if (state == State::starting) return post(self);
       finish(self);
@@ -244,8 +246,8 @@ class TlsStream {
     socket_.async_wait(asio::ip::tcp::socket::wait_read, std::forward<Self>(self));
   }
   template <class Self>
-  void startFill(Self&& self) {
-    const std::span<std::byte> space = fillSpace();
+  void startFill(Self&& self, std::size_t arrived) {
+    const std::span<std::byte> space = fillSpace(arrived);
     socket_.async_read_some(asio::buffer(space.data(), space.size()), std::forward<Self>(self));
   }
   template <class Self>
@@ -260,9 +262,9 @@ class TlsStream {
   Step readStep(asio::mutable_buffer into);
   Step writeStep(std::span<const asio::const_buffer> buffers);
   Step failure(int result);
-  bool inputArrived() const;
+  std::size_t arrived() const;  // bytes the socket holds for reading
   void releaseIdleOutput();
-  std::span<std::byte> fillSpace();
+  std::span<std::byte> fillSpace(std::size_t arrived);
   error_code received(error_code ec, std::size_t n);
   bool mustFlush(Flush when, bool failed) const {
     return !pending_.empty() && !writing_ && (when == Flush::always || failed);
