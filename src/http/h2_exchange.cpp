@@ -32,7 +32,12 @@ constexpr std::size_t kLendAtLeast = 16 * 1024;
 // A file is read in pieces of at least this size (or what is left of it).
 constexpr std::size_t kMinFileRead = 32 * 1024;
 constexpr std::size_t kMaxFileRead = 128 * 1024;
+// A handler waiting in readBody is woken once this much of the request body has come (or its
+// buffer is full, or the body has ended): 64 KiB for bytes kept in the inbox, up to 1 MiB put
+// straight into the handler's own buffer. Both stay far below the stream's window, so the peer
+// keeps sending while the handler sleeps.
 constexpr std::size_t kBodyWakeThreshold = 64 * 1024;
+constexpr std::size_t kLentBodyWakeThreshold = 1024 * 1024;
 // Fields a request or response head usually has, besides the pseudo-fields.
 constexpr std::size_t kUsualFieldCount = 8;
 
@@ -196,10 +201,13 @@ void Http2Exchange::receiveBody(const std::uint8_t* data, std::size_t size) {
     if (delivered_ == reader_.size()) wake();
   }
   if (!bytes.empty()) inbox_.append(bytes);
-  // Woken for a good piece (far below the stream's window, so the peer keeps sending), at the
-  // end of the body, or by the connection (flushBody): a handler woken for every TLS record
-  // would write its file in small pieces.
-  if (inbox_.size() + delivered_ >= kBodyWakeThreshold) wake();
+  // Woken for a good piece, at the end of the body, or by the connection (flushBody): a handler
+  // woken for every TLS record would write its file in small pieces, and one that lent the file
+  // pool's buffer takes it back full rather than in inbox-sized pieces.
+  const std::size_t wakeAt = inbox_.empty() && !reader_.empty()
+                                 ? std::min(reader_.size(), kLentBodyWakeThreshold)
+                                 : kBodyWakeThreshold;
+  if (inbox_.size() + delivered_ >= wakeAt) wake();
 }
 
 void Http2Exchange::flushBody() {
