@@ -10,6 +10,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,10 @@ namespace ravo {
 
 class IoThreads {
  public:
+  // The threads start here and each takes a heap arena of its own (platform/heap.hpp) before
+  // the program starts any other thread: an I/O thread that came later would share an arena
+  // with another, and the two would wait for each other's heap lock on every allocation. They
+  // serve from start() on.
   explicit IoThreads(unsigned count);
   ~IoThreads();
 
@@ -28,7 +33,7 @@ class IoThreads {
   // thread.
   boost::asio::any_io_executor nextConnectionExecutor();
 
-  // Runs each context on its own thread until stop().
+  // Runs each context on its thread until stop().
   void start();
   // Stops every context and joins the threads; not from one of them.
   void stop();
@@ -42,6 +47,14 @@ class IoThreads {
   // ends the program from a thread an I/O thread started).
   std::mutex threadsMutex_;
   std::vector<std::jthread> threads_;
+  // The threads wait here from their arena's claim until start() (or stop()) opens the gate.
+  std::mutex gateMutex_;
+  std::condition_variable gateChanged_;
+  std::size_t claimed_ = 0;
+  bool open_ = false;
+
+  void serve(boost::asio::io_context& io);
+  void openGate();
 };
 
 }  // namespace ravo

@@ -16,6 +16,14 @@ void limitHeapArenas([[maybe_unused]] int arenas) {
 #endif
 }
 
+void claimHeapArena() {
+#if defined(__GLIBC__)
+  // Through a volatile pointer: a malloc and free the compiler could see through may be dropped.
+  void* volatile block = std::malloc(1);
+  std::free(block);
+#endif
+}
+
 void releaseFreeHeap() {
 #if defined(__GLIBC__)
   malloc_trim(0);
