@@ -1,19 +1,28 @@
 #include "util/json.hpp"
 
+#include <algorithm>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
+#include <boost/json/serializer.hpp>
 
 #include "util/text.hpp"
 #include "util/utf8_text.hpp"
 
 namespace ravo {
 
-std::string encodeJson(const boost::json::value& value) {
-  // The five characters can only occur inside strings, so escaping them in the serialised
-  // text is the same as escaping them in every string.
-  const std::string plain = boost::json::serialize(value);
+namespace {
+
+// The characters a document is never sent with: "<", ">", "&" (an HTML parser must not see a tag
+// or an entity in it) and the line separators U+2028 and U+2029 (ends of line to JavaScript).
+// They can only occur inside strings, so escaping them in the serialised text is the same as
+// escaping them in every string.
+bool needsEscaping(char c) {
+  return c == '<' || c == '>' || c == '&' || c == '\xE2';
+}
+
+std::string escapeForPages(std::string_view plain) {
   std::string out;
-  out.reserve(plain.size());
+  out.reserve(plain.size() + 16);
   for (std::size_t i = 0; i < plain.size(); ++i) {
     const char c = plain[i];
     if (c == '<') {
@@ -31,6 +40,24 @@ std::string encodeJson(const boost::json::value& value) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string encodeJson(const boost::json::value& value) {
+  // Written straight into the result, which mostly keeps room to spare (the reply's newline then
+  // fits without another allocation); a document without the five characters is never copied.
+  boost::json::serializer serializer;
+  serializer.reset(&value);
+  std::string out(256, '\0');
+  std::size_t used = 0;
+  while (!serializer.done()) {
+    if (used == out.size()) out.resize(2 * out.size());
+    used += serializer.read(out.data() + used, out.size() - used).size();
+  }
+  out.resize(used);
+  if (std::ranges::none_of(out, needsEscaping)) return out;
+  return escapeForPages(out);
 }
 
 namespace {

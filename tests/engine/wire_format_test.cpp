@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
 #include <fstream>
 
 #include "http/response_head.hpp"
@@ -56,6 +57,19 @@ TEST(Json, EscapesMarkupAndLineSeparators) {
   boost::json::object o;
   o["t"] = "<b>&</b>\u2028\u2029é";
   EXPECT_EQ(encodeJson(o), "{\"t\":\"\\u003cb\\u003e\\u0026\\u003c/b\\u003e\\u2028\\u2029é\"}");
+}
+
+// The encoding grows its buffer as it goes: documents that end just before, on and after a
+// growth step, and one many steps long, come out whole, escaped or not.
+TEST(Json, LongDocumentsComeOutWhole) {
+  for (const std::size_t length : {240, 247, 248, 249, 504, 505, 5000}) {
+    boost::json::object o;
+    o["t"] = std::string(length, 'x');  // the document is length + 8 bytes
+    EXPECT_EQ(encodeJson(o), boost::json::serialize(o)) << length;
+    o["u"] = "<";
+    EXPECT_EQ(encodeJson(o), "{\"t\":\"" + std::string(length, 'x') + "\",\"u\":\"\\u003c\"}")
+        << length;
+  }
 }
 
 TEST(TypeTable, OwnEntriesWinAndLookupsIgnoreCase) {
