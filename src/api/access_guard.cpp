@@ -42,7 +42,7 @@ http::Handler guard(Context& ctx, RouteRules rules, http::Handler handler) {
           handler = std::move(handler)](http::Exchange& ex) -> boost::asio::awaitable<void> {
     ex.responseHeaders().set("Cache-Control", "no-store");
     const http::Request& request = ex.request();
-    if (!authOK(request, ctx.config.get().Token)) {
+    if (!authOK(request, ctx.config.field(&Config::Token))) {
       co_await http::replyError(ex, 401,
                                 "Eşleştirme anahtarı geçersiz. PC'deki QR kodunu yeniden okutun.");
       co_return;

@@ -132,7 +132,7 @@ Task<void> handlePing(Context& ctx, Exchange& ex) {
   const boost::json::storage_ptr storage(&arena);
   boost::json::object reply(storage);
   reply["app"] = "ravo";
-  reply["host"] = ctx.config.get().Host + ".local";
+  reply["host"] = ctx.config.field(&Config::Host) + ".local";
   reply["pc"] = ctx.computerName;
   // A challenge earns proof that this instance holds the secret in its data folder, so that a
   // second start hands the key only to this program and not to whatever squats on the port.

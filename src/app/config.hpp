@@ -56,6 +56,12 @@ class ConfigStore {
 
   // A consistent copy of the record.
   Config get() const;
+  // A copy of one field, for the paths of every request that need no more.
+  template <class T>
+  T field(T Config::*member) const {
+    std::lock_guard lock(mutex_);
+    return config_.*member;
+  }
 
   // Changes fields under the lock; the caller saves afterwards.
   void update(const std::function<void(Config&)>& change);
