@@ -8,7 +8,8 @@
 //   SOURCE the first of 64 consecutive local addresses the waiters connect from, in turn
 //   (127.0.0.1,
 //          or an address of a /24 on lo): the server admits only so many connections per peer
-// prints one line of JSON: count, answered, lastMs (change to last reply), idleKiB, waitingKiB
+// prints one line of JSON: count, answered, lastMs (change to last reply), wakeCpuMs (the server's
+// CPU time from the change to the last reply), idleKiB, waitingKiB
 #include <nghttp2/nghttp2.h>
 #include <openssl/ssl.h>
 
@@ -30,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -68,6 +70,27 @@ void noteAnswer(long count = 1) {
   while (seen < now && !lastAnswerNs.compare_exchange_weak(seen, now)) {
   }
   answered += count;
+}
+
+// A waiter keeps its connection once answered, as a phone does for its next request: the timed
+// window holds the replies, not the client's and the server's teardown of thousands of
+// connections (the server's side of that is one closed connection at a time, in any order).
+template <class Stream>
+asio::awaitable<void> keepOpen(Stream&) {
+  asio::steady_timer forever(co_await asio::this_coro::executor, Clock::time_point::max());
+  co_await forever.async_wait(kUseTuple);
+}
+
+// CPU time the server's threads have had, in nanoseconds.
+long long serverCpuNs(const std::string& pid) {
+  long long total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
+    std::ifstream stat(task.path() / "schedstat");
+    long long onCpu = 0;
+    if (stat >> onCpu) total += onCpu;
+  }
+  return total;
 }
 
 long residentKiB(const std::string& pid) {
@@ -150,6 +173,7 @@ asio::awaitable<void> waitPlain(Target target) {
   }
   const bool replied = co_await readReply(socket);
   replied ? noteAnswer() : void(++failed);
+  if (replied) co_await keepOpen(socket);
 }
 
 asio::awaitable<bool> secureConnect(TlsStream& stream, const Target& target) {
@@ -175,6 +199,7 @@ asio::awaitable<void> waitTls(asio::ssl::context& context, Target target) {
   }
   const bool replied = co_await readReply(stream);
   replied ? noteAnswer() : void(++failed);
+  if (replied) co_await keepOpen(stream);
 }
 
 // One HTTP/2 connection carrying `streams` waiting requests.
@@ -241,6 +266,7 @@ asio::awaitable<void> waitH2(asio::ssl::context& context, Target target, int str
     if (ok) ok = co_await flush(stream, client.session);
   }
   failed += client.open;
+  if (ok) co_await keepOpen(stream);
 }
 
 // Starts this thread's share of waiting connections, a few connects at a time so that the
@@ -326,11 +352,13 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000 + count / 10));
   const long waiting = residentKiB(pid);
 
+  const long long cpuBefore = serverCpuNs(pid);
   const auto changedAt = Clock::now();
   plain("POST", "/api/text?k=" + key, R"({"text":"bench","to":"phone"})");
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (answered + failed < count && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const long long cpuAfter = serverCpuNs(pid);
   for (auto& io : ios) io->stop();
   for (auto& t : pool) t.join();
 
@@ -340,8 +368,8 @@ int main(int argc, char** argv) {
                      .count()
                : -1;
   std::printf(
-      "{\"count\":%d,\"answered\":%ld,\"failed\":%ld,\"lastMs\":%.1f,\"idleKiB\":%ld,"
-      "\"waitingKiB\":%ld}\n",
-      count, answered.load(), failed.load(), lastMs, idle, waiting);
+      "{\"count\":%d,\"answered\":%ld,\"failed\":%ld,\"lastMs\":%.1f,\"wakeCpuMs\":%.1f,"
+      "\"idleKiB\":%ld,\"waitingKiB\":%ld}\n",
+      count, answered.load(), failed.load(), lastMs, (cpuAfter - cpuBefore) / 1e6, idle, waiting);
   return answered == count ? 0 : 1;
 }
