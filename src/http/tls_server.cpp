@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "http/accept_loop.hpp"
+#include "http/deadline.hpp"
 #include "http/sessions.hpp"
 #include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
@@ -67,17 +68,20 @@ bool negotiatedHttp2(TlsStream& stream) {
 }
 
 // The handshake counts against the head limit, so a client that connects and never finishes it
-// holds the connection no longer than one that never sends its request.
+// holds the connection no longer than one that never sends its request. The limit closes the
+// socket, as a request head's does, rather than racing a timer against the handshake: with the
+// race's two coroutines and their group, a connection that then waited held ~0.6 KiB more heap.
 asio::awaitable<bool> handshake(TlsStream& stream, Clock::time_point deadline,
                                 const std::string& peer) {
-  using namespace asio::experimental::awaitable_operators;
-  asio::steady_timer timer(stream.get_executor(), deadline);
-  auto result = co_await (stream.async_handshake(kUseTuple) || timer.async_wait(kUseTuple));
-  if (result.index() == 1) {
+  Deadline limit(stream.next_layer());
+  limit.arm(deadline);
+  const auto [ec] = co_await stream.async_handshake(kUseTuple);
+  limit.disarm();
+  if (limit.expired()) {
     logLine("https: TLS handshake with " + peer + " did not finish in time");
     co_return false;
   }
-  if (const auto [ec] = std::get<0>(result); ec) {
+  if (ec) {
     // The reason names the alert or the fault ("tlsv1 alert unknown ca" from a phone that does
     // not trust the authority yet); nothing of the keys.
     logLine("https: TLS handshake with " + peer + " failed: " + errorText(ec));
