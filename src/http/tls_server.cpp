@@ -11,11 +11,13 @@
 #include <string_view>
 
 #include "http/accept_loop.hpp"
+#include "http/burst_heap_release.hpp"
 #include "http/deadline.hpp"
 #include "http/sessions.hpp"
 #include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
 #include "platform/error_text.hpp"
+#include "platform/heap.hpp"
 #include "util/log.hpp"
 
 namespace ravo::http {
@@ -72,11 +74,12 @@ bool negotiatedHttp2(TlsStream& stream) {
 // socket, as a request head's does, rather than racing a timer against the handshake: with the
 // race's two coroutines and their group, a connection that then waited held ~0.6 KiB more heap.
 asio::awaitable<bool> handshake(TlsStream& stream, Clock::time_point deadline,
-                                const std::string& peer) {
+                                const std::string& peer, BurstHeapRelease& heapRelease) {
   Deadline limit(stream.next_layer());
   limit.arm(deadline);
   const auto [ec] = co_await stream.async_handshake(kUseTuple);
   limit.disarm();
+  heapRelease.handshakeEnded();
   if (limit.expired()) {
     logLine("https: TLS handshake with " + peer + " did not finish in time");
     co_return false;
@@ -101,7 +104,8 @@ asio::awaitable<void> sayGoodbye(TlsStream& stream) {
 asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<SSL_CTX> context,
                                       std::shared_ptr<const Handler> handler, ServerOptions options,
                                       Http2Options http2, Clock::time_point deadline,
-                                      std::shared_ptr<ConnectionSlot> slot) {
+                                      std::shared_ptr<ConnectionSlot> slot,
+                                      std::shared_ptr<BurstHeapRelease> heapRelease) {
   const std::string& peer = slot->peer();
   TlsStream stream(std::move(socket), context.get());
   // Until a session takes over, any stop ends the handshake.
@@ -110,7 +114,7 @@ asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<SSL_CT
     stream.next_layer().close(ignored);
   });
   const bool established =
-      co_await handshake(stream, deadline, peer);  // g++ 12: not in a condition
+      co_await handshake(stream, deadline, peer, *heapRelease);  // g++ 12: not in a condition
   slot->onStop({});
   if (!established) co_return;
   if (negotiatedHttp2(stream)) {
@@ -130,12 +134,14 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
   if (!context) co_return context.error();
   if (!options.connections) options.connections = std::make_shared<ConnectionTable>();
   auto shared = std::make_shared<const Handler>(std::move(handler));
+  auto heapRelease = std::make_shared<BurstHeapRelease>(
+      acceptor.get_executor(), BurstHeapRelease::Settings{}, releaseFreeHeap);
   // Named, not a temporary of the co_await expression: g++ 12 would destroy that twice.
   const ConnectionStart start = [&](tcp::socket socket, Clock::time_point deadline,
                                     std::shared_ptr<ConnectionSlot> slot) {
     auto executor = socket.get_executor();
-    auto session =
-        serveConnection(std::move(socket), *context, shared, options, http2, deadline, slot);
+    auto session = serveConnection(std::move(socket), *context, shared, options, http2, deadline,
+                                   slot, heapRelease);
     startSession(executor, std::move(session), std::move(slot), "https: connection failed");
   };
   co_return co_await acceptConnections(acceptor, options, start);
