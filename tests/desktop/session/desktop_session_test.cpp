@@ -178,10 +178,15 @@ TEST_F(DefaultHandlers, AFileOpensAndShowInFolderFallsBackToTheFolder) {
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(post("/api/open", R"({"id":")" + id + R"("})").status, 200);
   ASSERT_EQ(post("/api/open", R"({"id":")" + id + R"(","folder":true})").status, 200);
-  // The handler gets local paths for its %u.
+  // The handler gets local paths for its %u. Each open launches it on its own, so the two
+  // lines may come in either order.
   const std::string folder = file.parent_path().string();
-  EXPECT_TRUE(eventually([&] { return readText(opened) == folder + "/not.txt\n" + folder + "\n"; }))
-      << readText(opened);
+  const std::string fileLine = folder + "/not.txt\n";
+  const std::string folderLine = folder + "\n";
+  EXPECT_TRUE(eventually([&] {
+    const std::string text = readText(opened);
+    return text == fileLine + folderLine || text == folderLine + fileLine;
+  })) << readText(opened);
 }
 
 // The PC view opens in the first browser with an application window mode, with a one-time code
