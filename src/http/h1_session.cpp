@@ -548,7 +548,9 @@ asio::awaitable<void> serveHttp1(TlsStream& stream, const Handler& handler,
                                  const ServerOptions& options,
                                  std::chrono::steady_clock::time_point firstHeadDeadline,
                                  ConnectionSlot& slot) {
-  co_await serveConnection(stream, handler, options, firstHeadDeadline, slot);
+  // The session's own coroutine, without one around it: its caller awaits it at once and owns
+  // what it refers to, and a waiting connection holds one frame less.
+  return serveConnection(stream, handler, options, firstHeadDeadline, slot);
 }
 
 }  // namespace ravo::http

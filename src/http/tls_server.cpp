@@ -101,26 +101,35 @@ asio::awaitable<void> sayGoodbye(TlsStream& stream) {
   co_await (stream.async_shutdown(kUseTuple) || timer.async_wait(kUseTuple));
 }
 
-asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<SSL_CTX> context,
-                                      std::shared_ptr<const Handler> handler, ServerOptions options,
-                                      Http2Options http2, Clock::time_point deadline,
-                                      std::shared_ptr<ConnectionSlot> slot,
-                                      std::shared_ptr<BurstHeapRelease> heapRelease) {
+// What the connections of one listener share, in one piece: each connection holds a pointer to it
+// rather than copies (a waiting connection's frame is memory it keeps), and may outlive the
+// listener.
+struct Listener {
+  std::shared_ptr<SSL_CTX> context;
+  Handler handler;
+  ServerOptions options;
+  Http2Options http2;
+  std::shared_ptr<BurstHeapRelease> heapRelease;
+};
+
+asio::awaitable<void> serveConnection(tcp::socket socket, std::shared_ptr<const Listener> listener,
+                                      Clock::time_point deadline,
+                                      std::shared_ptr<ConnectionSlot> slot) {
   const std::string& peer = slot->peer();
-  TlsStream stream(std::move(socket), context.get());
+  TlsStream stream(std::move(socket), listener->context.get());
   // Until a session takes over, any stop ends the handshake.
   slot->onStop([&stream](StopKind) {
     error_code ignored;
     stream.next_layer().close(ignored);
   });
-  const bool established =
-      co_await handshake(stream, deadline, peer, *heapRelease);  // g++ 12: not in a condition
+  const bool established = co_await handshake(
+      stream, deadline, peer, *listener->heapRelease);  // g++ 12: not in a condition
   slot->onStop({});
   if (!established) co_return;
   if (negotiatedHttp2(stream)) {
-    co_await serveHttp2(stream, *handler, http2, *slot);
+    co_await serveHttp2(stream, listener->handler, listener->http2, *slot);
   } else {
-    co_await serveHttp1(stream, *handler, options, deadline, *slot);
+    co_await serveHttp1(stream, listener->handler, listener->options, deadline, *slot);
   }
   if (slot->draining() && stream.next_layer().is_open()) co_await sayGoodbye(stream);
 }
@@ -133,18 +142,18 @@ asio::awaitable<error_code> serveHttps(tcp::acceptor acceptor, Handler handler,
   auto context = makeContext(configureCertificates);
   if (!context) co_return context.error();
   if (!options.connections) options.connections = std::make_shared<ConnectionTable>();
-  auto shared = std::make_shared<const Handler>(std::move(handler));
   auto heapRelease = std::make_shared<BurstHeapRelease>(
       acceptor.get_executor(), BurstHeapRelease::Settings{}, releaseFreeHeap);
+  auto listener = std::make_shared<const Listener>(
+      Listener{*context, std::move(handler), std::move(options), http2, std::move(heapRelease)});
   // Named, not a temporary of the co_await expression: g++ 12 would destroy that twice.
   const ConnectionStart start = [&](tcp::socket socket, Clock::time_point deadline,
                                     std::shared_ptr<ConnectionSlot> slot) {
     auto executor = socket.get_executor();
-    auto session = serveConnection(std::move(socket), *context, shared, options, http2, deadline,
-                                   slot, heapRelease);
+    auto session = serveConnection(std::move(socket), listener, deadline, slot);
     startSession(executor, std::move(session), std::move(slot), "https: connection failed");
   };
-  co_return co_await acceptConnections(acceptor, options, start);
+  co_return co_await acceptConnections(acceptor, listener->options, start);
 }
 
 }  // namespace ravo::http
