@@ -16,8 +16,8 @@ std::error_code flushToDisk(std::FILE* file);
 
 // Asks the system to put the file's data on the disk, like flushToDisk, but leaves the stream
 // alone (it must be unbuffered), so that it may run on another thread while writes go on: what
-// it made durable is then not left for the closing flushToDisk. Its error must not be dropped: the
-// system reports a failed write-out once, to whichever flush comes first.
+// it made durable is then not left for the last flush. Its error must not be dropped: the system
+// reports a failed write-out once, to whichever flush comes first.
 std::error_code flushWritten(std::FILE* file);
 
 // Sets the file's size to `size`, dropping what lies beyond.
