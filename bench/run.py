@@ -296,21 +296,29 @@ http {{
         ceilings = (("http/1.1", f"http://127.0.0.1:{HTTP_SINK_PORT}/"),
                     ("https/1.1", f"https://127.0.0.1:{TLS_SINK_PORT}/"),
                     ("http/2", f"https://127.0.0.1:{TLS_SINK_PORT}/"))
+        # h2load as the second HTTP/2 client: it puts a DATA frame's head and payload in one TLS
+        # record, as browsers do, where curl writes two.
+        h2load_sink = f"https://127.0.0.1:{TLS_SINK_PORT}/"
         for _ in range(self.rounds):
             start = time.monotonic()
             sh("bash", "-c", f'cat "$0" > /dev/tcp/127.0.0.1/{RAW_SINK_PORT}', str(self.big))
             self.record("raw loopback TCP sink", "limit", rate=size / (time.monotonic() - start) / MIB)
-            for proto, url in ceilings:
-                version = "--http2" if proto == "http/2" else "--http1.1"
+            uploads = [(f"curl into a discarding receiver, {proto}",
+                        lambda proto=proto, url=url: self.curl(
+                            "200", "--http2" if proto == "http/2" else "--http1.1",
+                            "-T", str(self.body), "-X", "POST", url))
+                       for proto, url in ceilings]
+            uploads.append(("h2load into a discarding receiver, http/2",
+                            lambda: self.h2load_upload(h2load_sink)))
+            for row, upload in uploads:
                 before = resource.getrusage(resource.RUSAGE_CHILDREN)
                 start = time.monotonic()
-                self.curl("200", version, "-T", str(self.body), "-X", "POST", url)
+                upload()
                 seconds = time.monotonic() - start
                 after = resource.getrusage(resource.RUSAGE_CHILDREN)
-                curl_cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
-                self.record(f"curl into a discarding receiver, {proto}", "limit",
-                            rate=self.body.stat().st_size / seconds / MIB,
-                            cpu_per_gib=curl_cpu * GIB / self.body.stat().st_size)
+                client_cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+                self.record(row, "limit", rate=self.body.stat().st_size / seconds / MIB,
+                            cpu_per_gib=client_cpu * GIB / self.body.stat().st_size)
         speed = sh("openssl", "speed", "-seconds", "2", "-bytes", "16384", "-evp", "sha256",
                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
         rate_k = float(speed.strip().splitlines()[-1].split()[-1].rstrip("k"))
@@ -324,6 +332,13 @@ http {{
         got = out(*prefix, "curl", "-sS", "-k", "-o", "/dev/null", "-w", "%{http_code}", *args)
         if got != status:
             raise SystemExit(f"status {got} (wanted {status}) for curl {' '.join(args)}")
+
+    def h2load_upload(self, url):
+        """The multipart body in one HTTP/2 request by h2load."""
+        text = out("h2load", "-n1", "-c1", "-m1", "-d", str(self.body), "-H",
+                   f"content-type: multipart/form-data; boundary={BOUNDARY}", url)
+        if not re.search(r"status codes: 1 2xx", text):
+            raise SystemExit(f"h2load upload to {url} failed:\n{text}")
 
     def upload_args(self, proto, host, port, tls_port, body=None):
         url = {"http/1.1": f"http://{host}:{port}", "https/1.1": f"https://{host}:{tls_port}",
@@ -346,10 +361,14 @@ http {{
         servers = [("ravo", ravo, RAVO_PORT, RAVO_PORT + 1), ("nginx", nginx, NGINX_PORT, NGINX_TLS_PORT)]
         for round_no in range(self.rounds):
             order = servers if round_no % 2 == 0 else servers[::-1]
-            for proto in ("http/1.1", "https/1.1", "http/2"):
+            for proto in ("http/1.1", "https/1.1", "http/2", "http/2 (h2load)"):
                 for who, server, port, tls_port in order:
-                    args = self.upload_args(proto, "127.0.0.1", port, tls_port)
-                    m = self.timed(server, lambda: self.curl("200", *args))
+                    if proto == "http/2 (h2load)":
+                        url = f"https://127.0.0.1:{tls_port}/api/upload?to=pc&k={KEY}"
+                        m = self.timed(server, lambda: self.h2load_upload(url))
+                    else:
+                        args = self.upload_args(proto, "127.0.0.1", port, tls_port)
+                        m = self.timed(server, lambda: self.curl("200", *args))
                     self.record(f"upload {self.size_mib} MiB, {proto}", who, **m, bytes=size)
                     if who == "ravo" and round_no == 0:
                         self.check_stored()
