@@ -21,6 +21,7 @@
 #include "http/spawn_failure.hpp"
 #include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
+#include "platform/receive_low_water.hpp"
 #include "platform/send_file.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
@@ -37,6 +38,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kHeadLimit = 64 * 1024;
 constexpr std::size_t kCopyChunk = 256 * 1024;
 constexpr std::size_t kBodyReadRoom = 64 * 1024;
+// A body of known length is read straight into the handler's buffer; the socket wakes the
+// connection once this much has arrived (or what is left of the body, if less) instead of once
+// per few segments while the sender is behind.
+constexpr std::uint64_t kBodyLowWater = 256 * 1024;
 // An unread request body is drained this long, at most this much, before the connection closes,
 // so that the client reads the error reply instead of a reset.
 constexpr auto kDrainTime = std::chrono::seconds(2);
@@ -86,18 +91,28 @@ class H1Exchange final : public Exchange {
         peerWatchDone_(stream.get_executor()) {
     request_ = std::move(request);
     expectContinue_ = equalsIgnoringAsciiCase(request_.headers.value("Expect"), "100-continue");
-    if (parser_.is_done()) bodyFinished();
+    if (bodyEnded()) bodyFinished();
   }
 
   asio::awaitable<BodyRead> readBody(std::span<char> out) override {
     if (out.empty()) co_return BodyRead{};
-    while (!parser_.is_done()) {
+    while (!bodyEnded()) {
       if (expectContinue_) {
         expectContinue_ = false;
         // The client waits for this before it sends a large body.
         static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
         auto [ec, n] = co_await asio::async_write(stream_, asio::buffer(kContinue), kUseTuple);
         if (ec) co_return failRead(ec);
+      }
+      if (!direct_ && buffer_.size() == 0) startDirectBody();
+      if (direct_) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), directLeft_));
+        markLowWater(std::min<std::uint64_t>(directLeft_, kBodyLowWater));
+        auto [ec, n] = co_await stream_.async_read_some(asio::buffer(out.data(), want), kUseTuple);
+        if (ec) co_return failRead(ec);
+        directLeft_ -= n;
+        co_return BodyRead{n, {}};
       }
       auto& body = parser_.get().body();
       body.data = out.data();
@@ -194,6 +209,8 @@ class H1Exchange final : public Exchange {
     cancelHandler();
   }
   void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
+  // The handler is done: whatever reads the connection next wants every byte as it comes.
+  void stopReadingBody() { markLowWater(1); }
   // The handler runs inside the connection's coroutine: its cancellation reaches the connection's
   // own operations too, so it is sent only while the handler runs.
   void setHandlerRunning(bool running) { handlerRunning_ = running; }
@@ -209,6 +226,29 @@ class H1Exchange final : public Exchange {
   }
 
  private:
+  bool bodyEnded() const { return direct_ ? directLeft_ == 0 : parser_.is_done(); }
+
+  // Once the parser has handed over the body bytes that came with the head, the rest of a body of
+  // known length goes from the stream to the handler without a copy through the parser; it reads
+  // no further than the body, so a pipelined next request stays in the stream.
+  void startDirectBody() {
+    const auto left = parser_.content_length_remaining();
+    if (parser_.chunked() || !left) return;
+    direct_ = true;
+    directLeft_ = *left;
+  }
+
+  // The TLS stream waits for whole records itself: a mark counted in body bytes could exceed the
+  // ciphertext still to come when part of it is already read.
+  void markLowWater(std::uint64_t bytes) {
+    if constexpr (!std::is_same_v<Stream, TlsStream>) {
+      if (bytes == lowWater_) return;
+      lowWater_ = bytes;
+      setReceiveLowWater(static_cast<std::intptr_t>(socketOf(stream_).native_handle()),
+                         static_cast<std::size_t>(bytes));
+    }
+  }
+
   BodyRead failRead(error_code ec) {
     broken_ = true;
     if (ec == bhttp::error::partial_message || ec == asio::error::eof ||
@@ -225,6 +265,7 @@ class H1Exchange final : public Exchange {
   // the per-thread frame cache, and most requests have no rest.
   bool hasShortRest() const {
     if (bodyDone_ || broken_ || expectContinue_) return false;
+    if (direct_) return directLeft_ <= kShortRestLimit;
     const auto rest = parser_.content_length_remaining();
     return rest && *rest <= kShortRestLimit;
   }
@@ -264,6 +305,7 @@ class H1Exchange final : public Exchange {
   // request, so its storage goes back while the handler works (a state request may wait long).
   void bodyFinished() {
     bodyDone_ = true;
+    markLowWater(1);
     // Bytes of a pipelined next request are already here: it is read next, nothing to watch.
     if (peerWatchStarted_ || buffer_.size() > 0) return;
     peerWatchStarted_ = true;
@@ -350,6 +392,9 @@ class H1Exchange final : public Exchange {
   ConnectionSlot& slot_;
   asio::steady_timer peerWatchDone_;
   bool expectContinue_ = false;
+  bool direct_ = false;
+  std::uint64_t directLeft_ = 0;  // of a body read directly
+  std::uint64_t lowWater_ = 1;    // the socket's receive mark
   bool keepAlive_ = true;
   bool bodyDone_ = false;
   bool bodyAllowed_ = false;
@@ -498,6 +543,7 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
       failure = std::current_exception();
     }
     exchange.setHandlerRunning(false);
+    exchange.stopReadingBody();
     inProgress = nullptr;
     // A cancelled handler leaves the coroutine cancelled, and one may have turned the throw on
     // cancellation off: neither is the connection's nor the next request's.

@@ -10,10 +10,12 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <thread>
+#include <vector>
 
 #include "http/connection_table.hpp"
 #include "http/loopback_client.hpp"
 #include "http/reply.hpp"
+#include "support/eventually.hpp"
 #include "support/raw_client.hpp"
 #include "support/temp_folder.hpp"
 #include "test_server.hpp"
@@ -138,6 +140,84 @@ TEST(Http1Session, StreamsTheBodyAndAnswersExpectContinue) {
   EXPECT_TRUE(client.readUntil("\r\n\r\n").starts_with("HTTP/1.1 100 Continue\r\n\r\n"));
   client.send(std::string(300000, 'x'));
   EXPECT_NE(client.readUntil("got 300000").find("got 300000"), std::string::npos);
+}
+
+// A body of known length: however it arrives (with the head, in pieces slower than the reads,
+// in one go), the handler gets exactly its bytes in order, and the request pipelined behind it
+// is still read and answered on the same connection.
+TEST(Http1Session, ABodyOfKnownLengthEndsAtItsLastByteWhateverItsPace) {
+  std::string body(700'000, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i * 7 % 26);
+  TestServer server([&](Exchange& ex) -> asio::awaitable<void> {
+    if (ex.request().method == "GET") {
+      co_await reply(ex, 200, "next");
+      co_return;
+    }
+    std::string got;
+    std::vector<char> chunk(512 * 1024);
+    for (;;) {
+      BodyRead r = co_await ex.readBody(chunk);
+      if (r.error || r.size == 0) break;
+      got.append(chunk.data(), r.size);
+    }
+    const std::string verdict = got == body ? "same" : "differs, " + std::to_string(got.size());
+    co_await reply(ex, 200, verdict);
+  });
+  const std::string head =
+      "POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  const std::string next = "GET /next HTTP/1.1\r\nHost: x\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::size_t withHead;  // body bytes in the head's send
+    std::size_t piece;     // then sent in pieces of this size
+    std::chrono::milliseconds pause;
+  };
+  for (const Case& c :
+       {Case{"in one send", body.size(), 0, 0ms}, Case{"after the head", 0, body.size(), 0ms},
+        Case{"in pieces below the wake mark", 1000, 50'000, 20ms},
+        Case{"in small pieces", 10, 4099, 0ms}}) {
+    SCOPED_TRACE(c.name);
+    test::RawClient client(server.port());
+    std::size_t sent = c.withHead;
+    client.send(head + body.substr(0, sent) + (sent == body.size() ? next : ""));
+    while (sent < body.size()) {
+      std::this_thread::sleep_for(c.pause);
+      const std::size_t n = std::min(c.piece, body.size() - sent);
+      client.send(body.substr(sent, n) + (sent + n == body.size() ? next : ""));
+      sent += n;
+    }
+    const std::string replies = client.readUntil("next");
+    EXPECT_NE(replies.find("\r\n\r\nsame"), std::string::npos) << replies.substr(0, 300);
+    EXPECT_NE(replies.find("\r\n\r\nnext"), std::string::npos);
+    EXPECT_FALSE(client.closed());
+  }
+}
+
+// A client that goes away in the middle of a body: every byte it sent reaches the handler, then
+// the read fails and the request counts as cancelled.
+TEST(Http1Session, ABodyBrokenOffDeliversWhatCameAndThenFails) {
+  std::atomic<std::size_t> got = 0;
+  std::atomic<bool> ended = false;
+  std::atomic<bool> cancelled = false;
+  TestServer server([&](Exchange& ex) -> asio::awaitable<void> {
+    std::vector<char> chunk(512 * 1024);
+    for (;;) {
+      BodyRead r = co_await ex.readBody(chunk);
+      if (r.error || r.size == 0) {
+        cancelled = r.error && ex.cancelled();
+        break;
+      }
+      got += r.size;
+    }
+    ended = true;
+  });
+  test::RawClient client(server.port());
+  client.send("POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n" +
+              std::string(300'000, 'x'));
+  client.close();
+  ASSERT_TRUE(test::eventually([&] { return ended.load(); }));
+  EXPECT_EQ(got, 300'000u);
+  EXPECT_TRUE(cancelled);
 }
 
 TEST(Http1Session, ChunksAResponseOfUnknownLengthAndDropsTheBodyOfHead) {
