@@ -176,8 +176,7 @@ class H1Exchange final : public Exchange {
     if (!bodyAllowed_ || length == 0) co_return error_code{};
     if (auto ec = checkLength(length)) co_return ec;
     if (chunked_) pendingHead_ += chunkHeader(length);
-    error_code ec = co_await flushHead();
-    if (!ec) ec = co_await sendFileBytes(file, offset, length);
+    error_code ec = co_await sendFileBytes(file, offset, length);
     if (!ec && chunked_)
       std::tie(ec, std::ignore) =
           co_await asio::async_write(stream_, asio::buffer("\r\n", 2), kUseTuple);
@@ -344,12 +343,17 @@ class H1Exchange final : public Exchange {
     if (handlerRunning_) slot_.cancellation().emit(asio::cancellation_type::terminal);
   }
 
+  // The pending head first, then the file's bytes.
   asio::awaitable<error_code> sendFileBytes(const ReadOnlyFile& file, std::uint64_t offset,
                                             std::uint64_t length) {
     if constexpr (!std::is_same_v<Stream, TlsStream>) {
       tcp::socket& socket = socketOf(stream_);
       error_code ec;
       socket.non_blocking(true, ec);
+      // Held back for the file's first bytes, the head leaves in their segment: sent alone, it
+      // was a small packet of its own, and a 100 MiB range reply on loopback took a fifth longer.
+      if (!ec) pendingHead_.erase(0, sendAheadOfFile(socket.native_handle(), pendingHead_));
+      if (!ec) ec = co_await flushHead();
       while (!ec && length > 0) {
         std::error_code sysEc;
         const auto sent = sendFileChunk(
@@ -368,6 +372,8 @@ class H1Exchange final : public Exchange {
       }
       if (ec || length == 0) co_return ec;
     }
+    const error_code headEc = co_await flushHead();
+    if (headEc) co_return headEc;
     std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(length, kCopyChunk)));
     while (length > 0) {
       std::error_code readEc;

@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #endif
@@ -25,6 +26,20 @@ std::optional<std::size_t> sendFileChunk(std::intptr_t socket, std::intptr_t fil
     if (errno == EINTR) continue;
     ec = std::error_code(errno == EAGAIN ? EWOULDBLOCK : errno, std::generic_category());
     return 0;
+  }
+#endif
+}
+
+std::size_t sendAheadOfFile(std::intptr_t socket, std::span<const char> bytes) {
+#ifdef _WIN32
+  (void)socket, (void)bytes;
+  return 0;
+#else
+  for (;;) {
+    const ssize_t sent =
+        ::send(static_cast<int>(socket), bytes.data(), bytes.size(), MSG_MORE | MSG_NOSIGNAL);
+    if (sent >= 0) return static_cast<std::size_t>(sent);
+    if (errno != EINTR) return 0;
   }
 #endif
 }

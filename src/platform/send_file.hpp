@@ -2,6 +2,7 @@
 // Zero-copy sending of file bytes to a socket, where the system has it.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <system_error>
 
 namespace ravo {
@@ -12,5 +13,11 @@ namespace ravo {
 std::optional<std::size_t> sendFileChunk(std::intptr_t socket, std::intptr_t file,
                                          std::uint64_t offset, std::size_t count,
                                          std::error_code& ec);
+
+// Queues `bytes` on a non-blocking socket with "more follows": the system holds them for the
+// next send (sendFileChunk's) instead of sending a packet of their own. Returns how many it took;
+// the rest (all of it where the system cannot hold, or on any error) the caller writes as usual,
+// and that write reports the error.
+std::size_t sendAheadOfFile(std::intptr_t socket, std::span<const char> bytes);
 
 }  // namespace ravo

@@ -15,9 +15,11 @@
 #include "http/connection_table.hpp"
 #include "http/loopback_client.hpp"
 #include "http/reply.hpp"
+#include "platform/file.hpp"
 #include "support/eventually.hpp"
 #include "support/raw_client.hpp"
 #include "support/temp_folder.hpp"
+#include "support/test_bytes.hpp"
 #include "test_server.hpp"
 #include "util/log.hpp"
 
@@ -240,6 +242,55 @@ TEST(Http1Session, ChunksAResponseOfUnknownLengthAndDropsTheBodyOfHead) {
   const std::string replies = head.readUntil("path=/after");
   EXPECT_NE(replies.find("Content-Length: 7\r\n"), std::string::npos);
   EXPECT_EQ(replies.find("path=/h"), std::string::npos) << replies;
+}
+
+// A file's bytes go out with the head held back for them: each reply arrives whole (larger than
+// the socket's buffer, so the sending waits for room), nothing stays held after its end, and the
+// connection serves the next request.
+TEST(Http1Session, FileRepliesArriveWholeAndKeepTheConnection) {
+  test::TempFolder folder;
+  const std::string bytes = test::randomBytes(6 << 20);
+  test::writeText(folder / "data", bytes);
+  struct Case {
+    const char* target;
+    std::uint64_t offset, length;
+    bool chunked;
+  };
+  const Case cases[] = {{"/whole", 0, bytes.size(), false},
+                        {"/range", (1 << 20) + 3, 2 << 20, false},
+                        {"/chunked", 5, 1 << 20, true},  // one chunk: "100000" in hex
+                        {"/last-byte", bytes.size() - 1, 1, false}};
+  TestServer server([&](Exchange& ex) -> asio::awaitable<void> {
+    for (const Case& c : cases) {
+      if (ex.request().path != c.target) continue;
+      ReadOnlyFile file;
+      EXPECT_FALSE(file.open(folder / "data"));
+      const std::optional<std::uint64_t> length =
+          c.chunked ? std::nullopt : std::optional(c.length);
+      co_await ex.writeHead(200, length);
+      co_await ex.writeFile(file, c.offset, c.length);
+      co_await ex.finish();
+      co_return;
+    }
+    co_await echoPath(ex);
+  });
+  for (const Case& c : cases) {
+    test::RawClient client(server.port());
+    client.send(std::string("GET ") + c.target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string body = bytes.substr(c.offset, c.length);
+    const std::string ending = body.substr(body.size() - std::min<std::size_t>(body.size(), 32)) +
+                               (c.chunked ? "\r\n0\r\n\r\n" : "");
+    const std::string reply = client.readUntil(ending);
+    const std::size_t headEnd = reply.find("\r\n\r\n") + 4;
+    const std::string framed = c.chunked ? "100000\r\n" + body + "\r\n0\r\n\r\n" : body;
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 ")) << c.target;
+    EXPECT_EQ(reply.size() - headEnd, framed.size()) << c.target;
+    EXPECT_TRUE(reply.substr(headEnd) == framed) << c.target;
+
+    client.send("GET /next HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(client.readUntil("path=/next").find("path=/next"), std::string::npos) << c.target;
+    EXPECT_FALSE(client.closed()) << c.target;
+  }
 }
 
 TEST(Http1Session, ClosesAfterAnErrorSentBeforeTheBodyWasRead) {
