@@ -354,14 +354,14 @@ http {{
                 if f.name != keep and f.is_file():
                     f.unlink()
 
-    def transfers(self, ravo, nginx, file_id):
+    def transfers(self, ravo, nginx, file_id, uploads=True):
         size = self.size_mib * MIB
         first = size // 2
         rng = f"bytes={first}-{first + min(100, self.size_mib // 2) * MIB - 1}"
         servers = [("ravo", ravo, RAVO_PORT, RAVO_PORT + 1), ("nginx", nginx, NGINX_PORT, NGINX_TLS_PORT)]
         for round_no in range(self.rounds):
             order = servers if round_no % 2 == 0 else servers[::-1]
-            for proto in ("http/1.1", "https/1.1", "http/2", "http/2 (h2load)"):
+            for proto in ("http/1.1", "https/1.1", "http/2", "http/2 (h2load)") if uploads else ():
                 for who, server, port, tls_port in order:
                     if proto == "http/2 (h2load)":
                         url = f"https://127.0.0.1:{tls_port}/api/upload?to=pc&k={KEY}"
@@ -636,8 +636,8 @@ http {{
         self.fill_history()
         nginx = self.start_nginx(self.args.io_threads, ping_body, self.get(f"/api/state?k={KEY}"))
         self.servers.append(nginx)
-        if wanted("transfers"):
-            self.transfers(ravo, nginx, file_id)
+        if wanted("transfers") or wanted("downloads"):
+            self.transfers(ravo, nginx, file_id, uploads=wanted("transfers"))
         if wanted("tus"):
             self.tus(ravo)
         self.fill_history()
@@ -748,8 +748,8 @@ def main():
     parser.add_argument("--io-threads", type=int, required=True,
                         help="the program's I/O thread count, nginx's worker_processes")
     parser.add_argument("--json", help="also write the raw measurements here")
-    parser.add_argument("--only", help="comma-separated parts: limits, transfers, tus, small, "
-                        "handshakes, link, waiters, bursts, idle")
+    parser.add_argument("--only", help="comma-separated parts: limits, transfers (downloads: "
+                        "without the uploads), tus, small, handshakes, link, waiters, bursts, idle")
     args = parser.parse_args()
     if args.quick:
         args.seconds = min(args.seconds, 3)
