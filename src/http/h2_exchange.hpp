@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "http/exchange.hpp"
+#include "http/h2_receive_window.hpp"
 #include "http/h2_session.hpp"
 #include "http/h2_wakeup.hpp"
 
@@ -67,8 +68,13 @@ class ByteQueue {
 // What the streams of a connection share with it.
 class Http2Link {
  public:
+  // Request body bytes a connection buffers before it stops reading its socket (the kernel's
+  // buffers and TCP's window then hold the peer back): as much as the initial windows let in, so
+  // windows grown for a fast link buy no memory when a handler later stalls.
+  static constexpr std::size_t kMostBufferedBody = ReceiveWindow::kInitialConnection;
+
   Http2Link(const asio::any_io_executor& executor, const Http2Options& options)
-      : options_(options), writerWake_(executor) {}
+      : options_(options), writerWake_(executor), readerWake_(executor) {}
 
   nghttp2_session* session() const { return session_; }
   const Http2Options& options() const { return options_; }
@@ -78,13 +84,18 @@ class Http2Link {
   void wakeWriter();
   // Request body bytes received on all streams and not yet returned to the peer's window.
   void bodyReceived(std::size_t n) { unconsumedBody_ += n; }
-  void bodyReturned(std::size_t n) { unconsumedBody_ -= n; }
+  void bodyReturned(std::size_t n) {
+    unconsumedBody_ -= n;
+    if (readerPaused_ && unconsumedBody_ < kMostBufferedBody) readerWake_.notify();
+  }
 
  protected:
   nghttp2_session* session_ = nullptr;
   Http2Options options_;
   Wakeup writerWake_;
+  Wakeup readerWake_;
   std::size_t unconsumedBody_ = 0;
+  bool readerPaused_ = false;  // at kMostBufferedBody
   bool closing_ = false;
 };
 
@@ -100,6 +111,7 @@ class Http2Exchange final : public Exchange, public std::enable_shared_from_this
                                         std::uint64_t length) override;
   asio::awaitable<error_code> finish() override;
   bool cancelled() const override { return cancelled_; }
+  std::int32_t streamId() const { return streamId_; }
 
   // --- for the connection, from the nghttp2 callbacks ---
   // One field of the request head; false when the head grows past its limit.

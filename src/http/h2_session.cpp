@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "http/h2_exchange.hpp"
+#include "http/h2_receive_window.hpp"
 #include "http/spawn_failure.hpp"
 #include "http/tls_stream.hpp"
 #include "http/use_tuple.hpp"
@@ -23,13 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Flow control of request bodies. The peer may have this much in flight per stream and per
-// connection; bytes are handed back only as handlers read them, so a stream buffers at most its
-// window and a connection at most the connection window, whatever the upload's size. The window
-// caps a stream at window / round trip: 8 MiB keeps a Wi-Fi link with 20 ms of round trip (and
-// the update sent at half the window) above 200 MiB/s, beyond what the link carries.
-constexpr std::int32_t kStreamWindow = 8 << 20;
-constexpr std::int32_t kConnectionWindow = 16 << 20;
+// Flow control of request bodies: bytes are handed back to the peer's windows only as handlers
+// read them, so a stream buffers at most its window, whatever the upload's size. The windows
+// (h2_receive_window.hpp) grow while a round trip carries nearly a whole window and the handlers
+// keep up; the socket is not read while the connection buffers kMostBufferedBody, so the bound
+// on memory stays that of the initial windows however far they grew.
+// The payload of the PINGs that measure a round trip; the peer's own PINGs carry others.
+constexpr std::uint8_t kProbePayload[8] = {'w', 'i', 'n', 'd', 'o', 'w', '?', '!'};
 // Rapid reset (CVE-2023-44487): RST_STREAM frames a peer may send in a burst, and per second
 // after it, before the session is torn down with GOAWAY.
 constexpr std::uint64_t kResetBurst = 1000;
@@ -122,6 +123,7 @@ class Http2Connection final : public Http2Link {
     error_code ignored;
     stream_.next_layer().cancel(ignored);
     writerWake_.notify();
+    readerWake_.notify();
   }
   void onStop(StopKind kind) {
     if (kind == StopKind::now) {
@@ -134,6 +136,10 @@ class Http2Connection final : public Http2Link {
     if (--tasks_ == 0) idle_.cancel();
   }
   void startHandler(const std::shared_ptr<Http2Exchange>& exchange);
+  // Waits while the connection buffers kMostBufferedBody of request bodies.
+  asio::awaitable<void> waitForHandlers();
+  void probeIfDue();
+  void growWindows();
   Http2Exchange* exchangeOf(std::int32_t streamId) const {
     return static_cast<Http2Exchange*>(nghttp2_session_get_stream_user_data(session_, streamId));
   }
@@ -160,7 +166,9 @@ class Http2Connection final : public Http2Link {
   std::vector<std::uint8_t> readBuffer_ = std::vector<std::uint8_t>(kReadBuffer);
   WriteBuffer writeBuffer_;
   std::size_t dataFramesWritten_ = 0;
-  std::size_t tasks_ = 0;  // the reader and the running handlers
+  ReceiveWindow window_;
+  std::uint64_t bodyBytes_ = 0;  // request body bytes received, on all streams
+  std::size_t tasks_ = 0;        // the reader and the running handlers
   asio::steady_timer idle_;
   asio::steady_timer watchdog_;
   Clock::time_point writeStarted_;
@@ -196,13 +204,13 @@ bool Http2Connection::startSession() {
 
   const nghttp2_settings_entry settings[] = {
       {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, options_.maxConcurrentStreams},
-      {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, static_cast<std::uint32_t>(kStreamWindow)},
+      {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, static_cast<std::uint32_t>(window_.stream())},
       {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, static_cast<std::uint32_t>(kHttp2HeadLimit)},
   };
   if (nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings)) != 0)
     return false;
-  return nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, kConnectionWindow) ==
-         0;
+  return nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0,
+                                               window_.connection()) == 0;
 }
 
 asio::awaitable<void> Http2Connection::run() {
@@ -233,6 +241,7 @@ asio::awaitable<void> Http2Connection::run() {
   stopNow_ = true;
   error_code ignored;
   stream_.next_layer().cancel(ignored);
+  readerWake_.notify();
   watchdog_.cancel();
   for (const auto& exchange : streams_) exchange->connectionEnded();
   while (tasks_ > 0) {
@@ -245,17 +254,21 @@ asio::awaitable<void> Http2Connection::run() {
 
 asio::awaitable<void> Http2Connection::readLoop() {
   while (!stopNow_) {
+    co_await waitForHandlers();
+    if (stopNow_) break;
     auto [ec, n] = co_await stream_.async_read_some(asio::buffer(readBuffer_), kUseTuple);
     if (ec || stopNow_) {
       stopNow_ = true;
       break;
     }
+    const std::uint64_t bodyBefore = bodyBytes_;
     const ssize_t rv = nghttp2_session_mem_recv(session_, readBuffer_.data(), n);
+    if (bodyBytes_ != bodyBefore) probeIfDue();
     wakeWriter();
     // Streams wake their handlers for 64 KiB at a time; should many streams each hold less
     // while the connection's window runs low, all are woken, so the peer is never left
     // waiting for a window that only a handler's read would open.
-    if (unconsumedBody_ >= static_cast<std::size_t>(kConnectionWindow) / 2) {
+    if (unconsumedBody_ >= static_cast<std::size_t>(ReceiveWindow::kInitialConnection) / 2) {
       for (const auto& exchange : streams_) exchange->flushBody();
     }
     // A negative value is fatal (a flood, not HTTP/2 at all); when the session no longer wants
@@ -269,6 +282,36 @@ asio::awaitable<void> Http2Connection::readLoop() {
     if (!nghttp2_session_want_read(session_)) break;
   }
   writerWake_.notify();
+}
+
+asio::awaitable<void> Http2Connection::waitForHandlers() {
+  while (unconsumedBody_ >= kMostBufferedBody && !stopNow_) {
+    readerPaused_ = true;
+    co_await readerWake_.asyncWait(kUseTuple);
+  }
+  readerPaused_ = false;
+}
+
+// Body bytes are arriving: measure the round trip unless a probe is out (a peer that never
+// answers one is never sent another).
+void Http2Connection::probeIfDue() {
+  const auto now = Clock::now();
+  window_.observe(unconsumedBody_);
+  if (!window_.wantsProbe(now, unconsumedBody_)) return;
+  if (nghttp2_submit_ping(session_, NGHTTP2_FLAG_NONE, kProbePayload) == 0)
+    window_.probeSubmitted(now);
+}
+
+// The new sizes go out as WINDOW_UPDATEs for the connection and every open stream; streams
+// opened later get theirs with their head (onFrameRecv). A size that cannot be set (no memory)
+// leaves that window as it was.
+void Http2Connection::growWindows() {
+  nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, window_.connection());
+  for (const auto& exchange : streams_) {
+    nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, exchange->streamId(),
+                                          window_.stream());
+  }
+  wakeWriter();
 }
 
 asio::awaitable<void> Http2Connection::writeLoop() {
@@ -373,12 +416,22 @@ int Http2Connection::onHeader(nghttp2_session*, const nghttp2_frame* frame,
 
 int Http2Connection::onFrameRecv(nghttp2_session*, const nghttp2_frame* frame, void* self) {
   auto& c = *static_cast<Http2Connection*>(self);
+  if (frame->hd.type == NGHTTP2_PING && (frame->hd.flags & NGHTTP2_FLAG_ACK) != 0 &&
+      std::memcmp(frame->ping.opaque_data, kProbePayload, sizeof kProbePayload) == 0) {
+    if (c.window_.probeAnswered(c.bodyBytes_, Clock::now())) c.growWindows();
+    return 0;
+  }
   if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
   Http2Exchange* exchange = c.exchangeOf(frame->hd.stream_id);
   if (!exchange) return 0;
   const bool endsStream = (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0;
   if (endsStream) exchange->requestBodyEnded();
   if (frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST) {
+    // A body follows: it starts with the window the link has earned so far.
+    if (!endsStream && c.window_.stream() > ReceiveWindow::kInitialStream) {
+      nghttp2_session_set_local_window_size(c.session_, NGHTTP2_FLAG_NONE, frame->hd.stream_id,
+                                            c.window_.stream());
+    }
     if (exchange->requestHeadComplete()) c.startHandler(exchange->shared_from_this());
   }
   return 0;
@@ -387,6 +440,7 @@ int Http2Connection::onFrameRecv(nghttp2_session*, const nghttp2_frame* frame, v
 int Http2Connection::onDataChunk(nghttp2_session* session, std::uint8_t, std::int32_t streamId,
                                  const std::uint8_t* data, std::size_t length, void* self) {
   auto& c = *static_cast<Http2Connection*>(self);
+  c.bodyBytes_ += length;
   if (Http2Exchange* exchange = c.exchangeOf(streamId)) {
     exchange->receiveBody(data, length);
   } else {
@@ -397,6 +451,10 @@ int Http2Connection::onDataChunk(nghttp2_session* session, std::uint8_t, std::in
 
 int Http2Connection::onFrameSend(nghttp2_session*, const nghttp2_frame* frame, void* self) {
   auto& c = *static_cast<Http2Connection*>(self);
+  if (frame->hd.type == NGHTTP2_PING && (frame->hd.flags & NGHTTP2_FLAG_ACK) == 0) {
+    c.window_.probeSent(c.bodyBytes_);
+    return 0;
+  }
   if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
       (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) == 0) {
     return 0;

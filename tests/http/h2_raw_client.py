@@ -9,6 +9,9 @@ usage: h2_raw_client.py PORT CA_FILE MODE [PATH]
   rapid   open and reset streams, first a few, then as fast as possible until the server ends
           the connection
   idle    make one request, then send nothing and wait for the server's GOAWAY
+  pings   upload 32 MiB, answering the server's PINGs only when the window is spent (as a sender
+          behind a long queue does), then ask for a reply; tells whether the window grew
+  silent  the same, never answering a PING; tells how many came
   drain   start a long wait, then read until the server ends the connection (the test stops
           the server meanwhile); tells the GOAWAY and whether TLS ended with close_notify
 Prints one result line.
@@ -22,15 +25,23 @@ import h2.connection
 import h2.events
 
 
+class SilentConnection(h2.connection.H2Connection):
+    """Takes the peer's PINGs without answering them."""
+
+    def _receive_ping_frame(self, frame):
+        _, events = super()._receive_ping_frame(frame)
+        return [], events
+
+
 class Client:
-    def __init__(self, port, ca_file):
+    def __init__(self, port, ca_file, connection=h2.connection.H2Connection):
         context = ssl.create_default_context(cafile=ca_file)
         context.set_alpn_protocols(["h2"])
         raw = socket.create_connection(("127.0.0.1", port), timeout=60)
         # A close without close_notify raises instead of reading as an ordinary end.
         self.sock = context.wrap_socket(raw, server_hostname="127.0.0.1", suppress_ragged_eofs=False)
         assert self.sock.selected_alpn_protocol() == "h2"
-        self.conn = h2.connection.H2Connection(h2.config.H2Configuration(client_side=True))
+        self.conn = connection(h2.config.H2Configuration(client_side=True))
         self.conn.initiate_connection()
         self.flush()
         self.bodies = {}
@@ -40,6 +51,8 @@ class Client:
         self.last_stream = None
         self.acknowledge = True  # hand received DATA back to the server's window
         self.unacknowledged = 0
+        self.pings = 0
+        self.largest_window = 0  # the most a stream could send at once
 
     def flush(self):
         data = self.conn.data_to_send()
@@ -57,6 +70,8 @@ class Client:
                     self.conn.acknowledge_received_data(event.flow_controlled_length, event.stream_id)
                 else:
                     self.unacknowledged += event.flow_controlled_length
+            elif isinstance(event, h2.events.PingReceived):
+                self.pings += 1
             elif isinstance(event, h2.events.StreamEnded):
                 self.ended.add(event.stream_id)
             elif isinstance(event, h2.events.StreamReset):
@@ -77,7 +92,9 @@ class Client:
         chunk = b"x" * 16384
         left = size
         while left > 0 and sid not in self.reset and sid not in self.ended:
-            window = min(self.conn.local_flow_control_window(sid), self.conn.max_outbound_frame_size, left)
+            open_window = self.conn.local_flow_control_window(sid)
+            self.largest_window = max(self.largest_window, open_window)
+            window = min(open_window, self.conn.max_outbound_frame_size, left)
             if window <= 0:
                 self.pump()
                 continue
@@ -97,7 +114,7 @@ class Client:
 def main():
     port, ca_file, mode = int(sys.argv[1]), sys.argv[2], sys.argv[3]
     path = sys.argv[4] if len(sys.argv) > 4 else "/big"
-    client = Client(port, ca_file)
+    client = Client(port, ca_file, SilentConnection if mode == "silent" else h2.connection.H2Connection)
     if mode == "reset":
         waiting = client.request("GET", "/wait")
         # Answered after the wait's handler has started: both run in order on one strand.
@@ -142,6 +159,13 @@ def main():
         except (ConnectionError, OSError):
             pass
         print("ended")
+    elif mode in ("pings", "silent"):
+        sid = client.request("POST", "/upload", end_stream=False)
+        client.send_body(sid, 32 << 20)
+        uploaded = client.response(sid)
+        grew = "grew" if client.largest_window > 8 << 20 else "fixed"
+        pings = f" pings {client.pings}" if mode == "silent" else ""
+        print(uploaded, grew + pings, client.response(client.request("GET", "/echo")))
     elif mode == "idle":
         client.response(client.request("GET", "/echo"))
         while client.terminated is None:

@@ -293,6 +293,16 @@ TEST_F(H2SessionTest, UnreadBodiesGiveTheirWindowBack) {
   EXPECT_EQ(rawClient("unread"), std::to_string(8 << 20));
 }
 
+// The server measures round trips with PINGs while a body arrives. A sender that answers only
+// once it has spent its window looks like a long link and gets a larger window; one that never
+// answers gets one probe and the fixed window. Either way the upload and the connection go on.
+TEST_F(H2SessionTest, RoundTripProbesGrowTheWindowAndCostASilentPeerNothing) {
+  start();
+  const std::string uploaded = std::to_string(32 << 20);
+  EXPECT_EQ(rawClient("pings"), uploaded + " grew echo GET");
+  EXPECT_EQ(rawClient("silent"), uploaded + " fixed pings 1 echo GET");
+}
+
 TEST_F(H2SessionTest, ConcurrentStreamsStayWithinTheLimit) {
   start();
   const auto load = runCommand("h2load -n 150 -c 1 -m 150 " + server_->url("/hold"));
