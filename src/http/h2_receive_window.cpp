@@ -12,9 +12,12 @@ bool handlersKeepUp(std::size_t unconsumed, std::int32_t streamWindow) {
 
 }  // namespace
 
+// Consumed bytes go back to the peer once they make half a window (nghttp2's rule), so a peer the
+// window holds back has at least half of it out at any time; one with less out is held back by
+// the link alone.
 bool windowHoldsPeerBack(std::uint64_t sample, std::size_t mostUnconsumed,
                          std::int32_t streamWindow) {
-  return 3 * sample >= 2 * static_cast<std::uint64_t>(streamWindow) &&
+  return 2 * sample >= static_cast<std::uint64_t>(streamWindow) &&
          handlersKeepUp(mostUnconsumed, streamWindow);
 }
 

@@ -3,9 +3,9 @@
 //
 // The windows start where a loopback upload, which the disk paces, keeps flat memory, and grow
 // with the link: a PING measures the body bytes that arrive in one round trip. Its answer queues
-// behind what the peer has already sent (socket buffers, the path), so on a link where the window
-// holds the peer back the sample comes out near the window; when the handlers also kept up over
-// that round trip, the window, not the disk, is the limit, and the windows double up to a cap.
+// behind what the peer has already sent (socket buffers, the path), so the sample is what the
+// peer had out; when that is a good part of the window and the handlers kept up over the round
+// trip, the window, not the link or the disk, is the limit, and the windows double up to a cap.
 // A handler that lags stops the growth (and the probing), so the disk's pace never buys memory.
 #include <chrono>
 #include <cstddef>
@@ -14,7 +14,7 @@
 namespace ravo::http {
 
 // True when one round trip's body bytes (`sample`) say the stream window holds the peer back:
-// the sample comes near the window while the bytes the handlers had not taken stayed small.
+// the sample is at least half the window while the bytes the handlers had not taken stayed small.
 bool windowHoldsPeerBack(std::uint64_t sample, std::size_t mostUnconsumed,
                          std::int32_t streamWindow);
 

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // Flow control of request bodies: bytes are handed back to the peer's windows only as handlers
 // read them, so a stream buffers at most its window, whatever the upload's size. The windows
-// (h2_receive_window.hpp) grow while a round trip carries nearly a whole window and the handlers
+// (h2_receive_window.hpp) grow while a round trip carries half a window or more and the handlers
 // keep up; the socket is not read while the connection buffers kMostBufferedBody, so the bound
 // on memory stays that of the initial windows however far they grew.
 // The payload of the PINGs that measure a round trip; the peer's own PINGs carry others.

@@ -6,7 +6,7 @@ namespace ravo::http {
 namespace {
 
 constexpr std::int32_t kWindow = ReceiveWindow::kInitialStream;
-constexpr std::uint64_t kNearWindow = (2 * std::uint64_t{kWindow} + 2) / 3;
+constexpr std::uint64_t kHalfWindow = kWindow / 2;
 
 TEST(ReceiveWindowTest, GrowsOnlyWhenTheWindowAndNotTheHandlersHoldsThePeerBack) {
   struct Case {
@@ -17,8 +17,8 @@ TEST(ReceiveWindowTest, GrowsOnlyWhenTheWindowAndNotTheHandlersHoldsThePeerBack)
   };
   for (const Case& c : {
            Case{"a whole window per round trip", kWindow, 0, true},
-           Case{"two thirds of it", kNearWindow, 0, true},
-           Case{"just below two thirds", kNearWindow - 1, 0, false},
+           Case{"half of it", kHalfWindow, 0, true},
+           Case{"just below half", kHalfWindow - 1, 0, false},
            Case{"the link, not the window, is the limit", kWindow / 8, 0, false},
            Case{"handlers holding a quarter keep up", kWindow, kWindow / 4, true},
            Case{"handlers holding more lag: the disk is the limit", kWindow, kWindow / 4 + 1,
