@@ -12,6 +12,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "http/deadline.hpp"
@@ -82,14 +84,13 @@ class H1Exchange final : public Exchange {
  public:
   using Parser = RequestParser;
 
-  H1Exchange(Stream& stream, beast::flat_buffer& buffer, Parser& parser, Request request,
-             ConnectionSlot& slot)
-      : stream_(stream),
-        buffer_(buffer),
-        parser_(parser),
-        slot_(slot),
-        peerWatchDone_(stream.get_executor()) {
+  H1Exchange(Stream& stream, beast::flat_buffer& buffer, Parser& parser, ConnectionSlot& slot)
+      : stream_(stream), buffer_(buffer), parser_(parser), slot_(slot) {}
+
+  // The request whose head the parser has read.
+  void start(Request request, bool keepAlive) {
     request_ = std::move(request);
+    keepAlive_ = keepAlive;
     expectContinue_ = equalsIgnoringAsciiCase(request_.headers.value("Expect"), "100-continue");
     if (bodyEnded()) bodyFinished();
   }
@@ -207,7 +208,6 @@ class H1Exchange final : public Exchange {
     broken_ = true;
     cancelHandler();
   }
-  void setKeepAlive(bool keepAlive) { keepAlive_ = keepAlive; }
   // The handler is done: whatever reads the connection next wants every byte as it comes.
   void stopReadingBody() { markLowWater(1); }
   // The handler runs inside the connection's coroutine: its cancellation reaches the connection's
@@ -218,10 +218,12 @@ class H1Exchange final : public Exchange {
   bool peerClosed() const { return peerWatchEnded_ && peerWatchError_; }
 
   // Waits until the watch on the idle connection has ended (it read the next request's first
-  // bytes, or saw the peer go).
+  // bytes, or saw the peer go). The timer it waits on exists only for this wait.
   asio::awaitable<void> joinPeerWatch() {
     if (!peerWatchStarted_ || peerWatchEnded_) co_return;
-    co_await peerWatchDone_.async_wait(kUseTuple);
+    peerWatchDone_ =
+        std::make_unique<asio::steady_timer>(stream_.get_executor(), Clock::time_point::max());
+    co_await peerWatchDone_->async_wait(kUseTuple);
   }
 
  private:
@@ -308,7 +310,6 @@ class H1Exchange final : public Exchange {
     // Bytes of a pipelined next request are already here: it is read next, nothing to watch.
     if (peerWatchStarted_ || buffer_.size() > 0) return;
     peerWatchStarted_ = true;
-    peerWatchDone_.expires_at(Clock::time_point::max());
     buffer_.shrink_to_fit();
     if constexpr (std::is_same_v<Stream, TlsStream>) {
       // Readable ciphertext may be no request byte (a key update, the peer's close_notify): the
@@ -335,7 +336,7 @@ class H1Exchange final : public Exchange {
       peerWatchError_ = true;
       cancelHandler();
     }
-    peerWatchDone_.cancel();
+    if (peerWatchDone_) peerWatchDone_->cancel();
   }
 
   void cancelHandler() {
@@ -396,7 +397,7 @@ class H1Exchange final : public Exchange {
   beast::flat_buffer& buffer_;
   Parser& parser_;
   ConnectionSlot& slot_;
-  asio::steady_timer peerWatchDone_;
+  std::unique_ptr<asio::steady_timer> peerWatchDone_;  // while the connection joins the watch
   bool expectContinue_ = false;
   bool direct_ = false;
   std::uint64_t directLeft_ = 0;  // of a body read directly
@@ -471,6 +472,81 @@ Request requestFrom(const RequestParser& parser, Stream& stream, const RequestTa
   return r;
 }
 
+// Reads a request head within the limit, checks it and hands the request to the exchange; false
+// when the connection ends instead (after an error reply to a head it cannot serve). A coroutine
+// of its own, as is the exchange's end below: the connection's frame stays alive while its
+// handler waits (a long poll), and keeps none of these steps' state.
+template <class Stream>
+asio::awaitable<bool> readRequest(Stream& stream, beast::flat_buffer& buffer, RequestParser& parser,
+                                  Deadline& deadline, Clock::time_point headDeadline,
+                                  H1Exchange<Stream>& exchange, ConnectionSlot& slot) {
+  deadline.arm(headDeadline);
+  auto [readEc, n] = co_await bhttp::async_read_header(stream, buffer, parser, kUseTuple);
+  deadline.disarm();
+  slot.setIdle(false);
+  int refusal = 0;
+  std::optional<RequestTarget> target;
+  if (readEc) {
+    const bool quiet =
+        deadline.expired() || readEc == asio::error::eof || readEc == bhttp::error::end_of_stream ||
+        readEc == asio::error::connection_reset || readEc == asio::error::operation_aborted;
+    if (quiet) co_return false;
+    refusal = readEc == bhttp::error::header_limit ? 431 : 400;
+  } else {
+    target = parseRequestTarget(parser.get().target());
+    // RFC 9112 section 6.3: a request whose last transfer coding is not chunked has no length
+    // anyone could agree on (request smuggling lives there).
+    const bool unframed =
+        parser.get().count(bhttp::field::transfer_encoding) > 0 && !parser.chunked();
+    if (!target || unframed) refusal = 400;
+  }
+  if (refusal != 0) {
+    co_await replyBadRequest(stream, refusal,
+                             refusal == 431 ? "Request Header Fields Too Large" : "Bad Request");
+    co_await drainAndClose(stream, buffer, deadline);
+    co_return false;
+  }
+  exchange.start(requestFrom(parser, stream, *target, slot.peer()), parser.keep_alive());
+  // The request has its own copy of the fields: the parser's go while the handler works.
+  parser.get().clear();
+  co_return true;
+}
+
+// After the handler: the reply finished (an empty 200 for a handler that wrote nothing, a 500 for
+// one that failed before it wrote), then the connection made idle for its next request. False when
+// the connection ends here.
+template <class Stream>
+asio::awaitable<bool> endExchange(H1Exchange<Stream>& exchange, bool failed, Stream& stream,
+                                  beast::flat_buffer& buffer, Deadline& deadline,
+                                  ConnectionSlot& slot, const ServerOptions& options,
+                                  Clock::time_point& headDeadline) {
+  if (failed) {
+    if (!exchange.headWritten()) co_await replyBadRequest(stream, 500, "Internal Server Error");
+  } else if (!exchange.cancelled()) {
+    if (!exchange.headWritten()) co_await exchange.writeHead(200, 0);
+    co_await exchange.finish();
+  }
+  error_code ignored;
+  if (failed || !exchange.reusable()) {
+    socketOf(stream).cancel(ignored);  // ends the watch on the idle connection
+    co_await exchange.joinPeerWatch();
+    if (!exchange.cancelled()) co_await drainAndClose(stream, buffer, deadline);
+    co_return false;
+  }
+  if (slot.draining()) {
+    socketOf(stream).cancel(ignored);
+    co_await exchange.joinPeerWatch();
+    co_return false;
+  }
+  // Idle from here: the next request head must be complete within the head limit, or the
+  // connection goes (idle connections would otherwise hold descriptors for ever).
+  headDeadline = Clock::now() + options.headerTimeout;
+  deadline.arm(headDeadline);
+  slot.setIdle(true);
+  co_await exchange.joinPeerWatch();
+  co_return !exchange.peerClosed();
+}
+
 template <class Stream>
 asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
                                       const ServerOptions& options, Clock::time_point headDeadline,
@@ -505,41 +581,11 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
     RequestParser parser;
     parser.body_limit(boost::none);
     parser.header_limit(kHeadLimit);
-    deadline.arm(headDeadline);
-    auto [readEc, n] = co_await bhttp::async_read_header(stream, buffer, parser, kUseTuple);
-    deadline.disarm();
-    slot.setIdle(false);
-    if (readEc) {
-      const bool quiet = deadline.expired() || readEc == asio::error::eof ||
-                         readEc == bhttp::error::end_of_stream ||
-                         readEc == asio::error::connection_reset ||
-                         readEc == asio::error::operation_aborted;
-      if (quiet) co_return;
-      if (readEc == bhttp::error::header_limit) {
-        co_await replyBadRequest(stream, 431, "Request Header Fields Too Large");
-      } else {
-        co_await replyBadRequest(stream, 400, "Bad Request");
-      }
-      co_await drainAndClose(stream, buffer, deadline);
-      co_return;
-    }
+    H1Exchange<Stream> exchange(stream, buffer, parser, slot);
+    const bool received =
+        co_await readRequest(stream, buffer, parser, deadline, headDeadline, exchange, slot);
+    if (!received) co_return;
 
-    const auto target = parseRequestTarget(parser.get().target());
-    // RFC 9112 section 6.3: a request whose last transfer coding is not chunked has no length
-    // anyone could agree on (request smuggling lives there).
-    const bool unframed =
-        parser.get().count(bhttp::field::transfer_encoding) > 0 && !parser.chunked();
-    if (!target || unframed) {
-      co_await replyBadRequest(stream, 400, "Bad Request");
-      co_await drainAndClose(stream, buffer, deadline);
-      co_return;
-    }
-
-    H1Exchange<Stream> exchange(stream, buffer, parser,
-                                requestFrom(parser, stream, *target, slot.peer()), slot);
-    exchange.setKeepAlive(parser.keep_alive());
-    // The request has its own copy of the fields: the parser's go while the handler works.
-    parser.get().clear();
     inProgress = &exchange;
     exchange.setHandlerRunning(true);
     std::exception_ptr failure;
@@ -555,35 +601,13 @@ asio::awaitable<void> serveConnection(Stream& stream, const Handler& handler,
     // cancellation off: neither is the connection's nor the next request's.
     co_await asio::this_coro::reset_cancellation_state();
     co_await asio::this_coro::throw_if_cancelled(true);
-    if (failure) {
-      // A handler whose client went away may end by the throw of its next wait: nothing to tell.
-      if (!exchange.cancelled()) logLine("http: handler failed: " + failureText(failure));
-      if (!exchange.headWritten()) co_await replyBadRequest(stream, 500, "Internal Server Error");
-    } else if (!exchange.cancelled()) {
-      // A handler that wrote nothing answers with an empty 200, as an unfinished one is finished.
-      if (!exchange.headWritten()) co_await exchange.writeHead(200, 0);
-      co_await exchange.finish();
+    // A handler whose client went away may end by the throw of its next wait: nothing to tell.
+    if (failure && !exchange.cancelled()) {
+      logLine("http: handler failed: " + failureText(failure));
     }
-    if (failure || !exchange.reusable()) {
-      error_code ignored;
-      socket.cancel(ignored);  // ends the watch on the idle connection
-      co_await exchange.joinPeerWatch();
-      if (!exchange.cancelled()) co_await drainAndClose(stream, buffer, deadline);
-      co_return;
-    }
-    if (slot.draining()) {
-      error_code ignored;
-      socket.cancel(ignored);
-      co_await exchange.joinPeerWatch();
-      co_return;
-    }
-    // Idle from here: the next request head must be complete within the head limit, or the
-    // connection goes (idle connections would otherwise hold descriptors for ever).
-    headDeadline = Clock::now() + options.headerTimeout;
-    deadline.arm(headDeadline);
-    slot.setIdle(true);
-    co_await exchange.joinPeerWatch();
-    if (exchange.peerClosed()) co_return;
+    const bool carriesOn = co_await endExchange(exchange, failure != nullptr, stream, buffer,
+                                                deadline, slot, options, headDeadline);
+    if (!carriesOn) co_return;
   }
 }
 

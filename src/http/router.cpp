@@ -103,24 +103,28 @@ asio::awaitable<void> redirect(Exchange& ex, const std::string& location) {
 }  // namespace
 
 asio::awaitable<void> Router::serve(Exchange& ex) const {
-  const Request& request = ex.request();
-  if (request.method != "CONNECT") {
-    std::string target = cleanPath(request.path);
-    // A subtree registered as "/x/" also answers for "/x", by redirect.
-    if (!target.ends_with('/') && !registered(target) && registered(target + "/")) target += '/';
-    if (target != request.path) {
-      std::string location = escapePath(target);
-      if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
-      co_await redirect(ex, location);
-      co_return;
-    }
+  // Worked out outside the coroutine: its frame lives as long as the handler, a long poll's too.
+  if (auto location = redirectLocation(ex.request())) {
+    co_await redirect(ex, *location);
+    co_return;
   }
-  const Handler* handler = match(request.path);
+  const Handler* handler = match(ex.request().path);
   if (!handler) {
     co_await replyError(ex, 404, "404 page not found");
     co_return;
   }
   co_await (*handler)(ex);
+}
+
+std::optional<std::string> Router::redirectLocation(const Request& request) const {
+  if (request.method == "CONNECT") return std::nullopt;
+  std::string target = cleanPath(request.path);
+  // A subtree registered as "/x/" also answers for "/x", by redirect.
+  if (!target.ends_with('/') && !registered(target) && registered(target + "/")) target += '/';
+  if (target == request.path) return std::nullopt;
+  std::string location = escapePath(target);
+  if (!request.rawQuery.empty()) location += "?" + request.rawQuery;
+  return location;
 }
 
 bool Router::registered(std::string_view pattern) const {

@@ -1,6 +1,7 @@
 #pragma once
 // Path routing: exact paths, subtrees (a pattern ending in "/" takes every path below it, "/"
 // takes whatever no other pattern takes), and 301 redirects to the cleaned form of a path.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,8 @@ class Router {
 
  private:
   const Handler* match(std::string_view path) const;
+  // Where a request for a path that is not in its canonical form is sent; none for the rest.
+  std::optional<std::string> redirectLocation(const Request& request) const;
   bool registered(std::string_view pattern) const;
   std::vector<std::pair<std::string, Handler>> routes_;
 };

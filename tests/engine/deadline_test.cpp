@@ -22,11 +22,13 @@ void afterHops(asio::io_context& io, int hops, std::function<void()> then) {
 }
 
 // A deadline passes while the connection's strand is busy, and the request head arrives in that
-// same turn: the deadline is disarmed (or the connection ends) while the expiry's completion may
-// already be queued behind it, where cancel() no longer reaches it. Which one depends on where the
-// reactor's turn falls in the queue, so every position is tried.
-TEST(Deadline, AnExpiryAlreadyQueuedWhenDisarmedOrDestroyedDoesNothing) {
-  for (const bool destroy : {false, true}) {
+// same turn: the deadline is disarmed, re-armed for the next wait (the end of a response) or
+// destroyed (the connection ends) while the expiry's completion may already be queued behind it,
+// where cancel() no longer reaches it. Which one depends on where the reactor's turn falls in the
+// queue, so every position is tried.
+TEST(Deadline, AnExpiryAlreadyQueuedWhenDisarmedReArmedOrDestroyedDoesNothing) {
+  enum class Then { disarm, rearm, destroy };
+  for (const Then then : {Then::disarm, Then::rearm, Then::destroy}) {
     for (int hops = 0; hops < 4; ++hops) {
       asio::io_context io;
       asio::ip::tcp::socket socket(io);
@@ -36,14 +38,14 @@ TEST(Deadline, AnExpiryAlreadyQueuedWhenDisarmedOrDestroyedDoesNothing) {
         deadline->arm(Clock::now());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         asio::post(io, [&] {
-          if (destroy) return deadline.reset();
-          deadline->disarm();
+          if (then == Then::destroy) return deadline.reset();
+          if (then == Then::disarm) deadline->disarm();
           deadline->arm(Clock::now() + std::chrono::hours(1));
           afterHops(io, 4, [&] { deadline.reset(); });
         });
       });
       io.run();
-      EXPECT_TRUE(socket.is_open()) << (destroy ? "destroyed" : "disarmed") << " after " << hops;
+      EXPECT_TRUE(socket.is_open()) << "case " << static_cast<int>(then) << " after " << hops;
     }
   }
 }
@@ -55,8 +57,10 @@ TEST(Deadline, ClosesTheSocketWhenItPasses) {
   Deadline deadline(socket);
   deadline.arm(Clock::now() + std::chrono::milliseconds(20));
   io.run();
-  EXPECT_TRUE(deadline.expired());
   EXPECT_FALSE(socket.is_open());
+  // The reader sees the expiry after it has disarmed the deadline.
+  deadline.disarm();
+  EXPECT_TRUE(deadline.expired());
 }
 
 }  // namespace
