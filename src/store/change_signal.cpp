@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/consign.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -20,14 +22,15 @@ boost::asio::awaitable<ChangeSignal::WaitResult> ChangeSignal::wait(
   if (before.cancelled() != asio::cancellation_type::none) co_return WaitResult::cancelled;
   if (fired()) co_return WaitResult::fired;
 
-  const asio::any_io_executor executor = co_await asio::this_coro::executor;
-  auto timer = std::make_shared<Timer>(executor, timeout);
+  // The timer is made on the waiting coroutine's executor inside the initiation, and the wait
+  // keeps it alive, so the coroutine's frame (kept while its client waits) holds neither.
   // The timer is registered only once its wait has started, so a cancel posted by fire() can
   // never arrive before the wait and be lost; a fire in between is caught under the lock.
-  // A named local, not a temporary: g++ 12 destroys a lambda temporary (and the timer it holds)
-  // twice when it is an argument inside a co_await expression.
-  auto startWaiting = [this, timer](auto handler) {
-    timer->async_wait(std::move(handler));
+  // A named local, not a temporary: g++ 12 destroys a lambda temporary twice when it is an
+  // argument inside a co_await expression.
+  auto startWaiting = [this, timeout](auto handler) {
+    auto timer = std::make_shared<Timer>(asio::get_associated_executor(handler), timeout);
+    timer->async_wait(asio::consign(std::move(handler), timer));
     std::lock_guard lock(mutex_);
     if (fired_) {
       timer->cancel();
