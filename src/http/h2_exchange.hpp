@@ -68,10 +68,13 @@ class ByteQueue {
 // What the streams of a connection share with it.
 class Http2Link {
  public:
-  // Request body bytes a connection buffers before it stops reading its socket (the kernel's
-  // buffers and TCP's window then hold the peer back): as much as the initial windows let in, so
-  // windows grown for a fast link buy no memory when a handler later stalls.
-  static constexpr std::size_t kMostBufferedBody = ReceiveWindow::kInitialConnection;
+  // Request body bytes a connection with grown windows buffers before it stops reading its
+  // socket (the kernel's buffers and TCP's window then hold the peer back): one stream's initial
+  // window, so windows grown for a link buy no memory when a handler lags or stalls later.
+  // Handlers that keep up hold far less (a few hundred KiB on a 20 ms link). With the initial
+  // windows the connection window is the bound and reading never stops: requests without a body
+  // go on while an upload's handler waits for the disk.
+  static constexpr std::size_t kMostBufferedBody = ReceiveWindow::kInitialStream;
 
   Http2Link(const asio::any_io_executor& executor, const Http2Options& options)
       : options_(options), writerWake_(executor), readerWake_(executor) {}

@@ -27,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 // Flow control of request bodies: bytes are handed back to the peer's windows only as handlers
 // read them, so a stream buffers at most its window, whatever the upload's size. The windows
 // (h2_receive_window.hpp) grow while a round trip carries half a window or more and the handlers
-// keep up; the socket is not read while the connection buffers kMostBufferedBody, so the bound
-// on memory stays that of the initial windows however far they grew.
+// keep up; once grown, the socket is not read while the connection buffers kMostBufferedBody, so
+// memory stays bounded as with the initial windows however far they grew.
 // The payload of the PINGs that measure a round trip; the peer's own PINGs carry others.
 constexpr std::uint8_t kProbePayload[8] = {'w', 'i', 'n', 'd', 'o', 'w', '?', '!'};
 // Rapid reset (CVE-2023-44487): RST_STREAM frames a peer may send in a burst, and per second
@@ -136,7 +136,7 @@ class Http2Connection final : public Http2Link {
     if (--tasks_ == 0) idle_.cancel();
   }
   void startHandler(const std::shared_ptr<Http2Exchange>& exchange);
-  // Waits while the connection buffers kMostBufferedBody of request bodies.
+  // Waits while the connection, its windows grown, buffers kMostBufferedBody of request bodies.
   asio::awaitable<void> waitForHandlers();
   void probeIfDue();
   void growWindows();
@@ -266,9 +266,9 @@ asio::awaitable<void> Http2Connection::readLoop() {
     if (bodyBytes_ != bodyBefore) probeIfDue();
     wakeWriter();
     // Streams wake their handlers for 64 KiB at a time; should many streams each hold less
-    // while the connection's window runs low, all are woken, so the peer is never left
-    // waiting for a window that only a handler's read would open.
-    if (unconsumedBody_ >= static_cast<std::size_t>(ReceiveWindow::kInitialConnection) / 2) {
+    // while the connection's window runs low or the reader is about to pause, all are woken, so
+    // neither the peer nor the reader waits for bytes only a handler's read would return.
+    if (unconsumedBody_ >= kMostBufferedBody) {
       for (const auto& exchange : streams_) exchange->flushBody();
     }
     // A negative value is fatal (a flood, not HTTP/2 at all); when the session no longer wants
@@ -285,7 +285,8 @@ asio::awaitable<void> Http2Connection::readLoop() {
 }
 
 asio::awaitable<void> Http2Connection::waitForHandlers() {
-  while (unconsumedBody_ >= kMostBufferedBody && !stopNow_) {
+  while (window_.stream() > ReceiveWindow::kInitialStream && unconsumedBody_ >= kMostBufferedBody &&
+         !stopNow_) {
     readerPaused_ = true;
     co_await readerWake_.asyncWait(kUseTuple);
   }
