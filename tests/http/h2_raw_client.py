@@ -12,6 +12,8 @@ usage: h2_raw_client.py PORT CA_FILE MODE [PATH]
   pings   upload 32 MiB, answering the server's PINGs only when the window is spent (as a sender
           behind a long queue does), then ask for a reply; tells whether the window grew
   silent  the same, never answering a PING; tells how many came
+  late    grow the window as pings does, then upload 24 MiB to a handler that waits before it
+          reads; tells whether the window grew
   drain   start a long wait, then read until the server ends the connection (the test stops
           the server meanwhile); tells the GOAWAY and whether TLS ended with close_notify
 Prints one result line.
@@ -166,6 +168,14 @@ def main():
         grew = "grew" if client.largest_window > 8 << 20 else "fixed"
         pings = f" pings {client.pings}" if mode == "silent" else ""
         print(uploaded, grew + pings, client.response(client.request("GET", "/echo")))
+    elif mode == "late":
+        sid = client.request("POST", "/upload", end_stream=False)
+        client.send_body(sid, 32 << 20)
+        client.response(sid)
+        sid = client.request("POST", "/upload-late", end_stream=False)
+        client.send_body(sid, 24 << 20)
+        grew = "grew" if client.largest_window > 8 << 20 else "fixed"
+        print(client.response(sid), grew)
     elif mode == "idle":
         client.response(client.request("GET", "/echo"))
         while client.terminated is None:

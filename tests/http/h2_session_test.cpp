@@ -75,6 +75,7 @@ class H2SessionTest : public ::testing::Test {
     if (path == "/file" || path == "/big") co_return co_await handleFile(ex, path == "/big");
     if (path == "/big-piece") co_return co_await handleBigPiece(ex);
     if (path == "/stream") co_return co_await handleStream(ex);
+    if (path == "/upload-late") co_return co_await handleUpload(ex, 1s);
     if (path.starts_with("/upload")) co_return co_await handleUpload(ex);
     if (path == "/wait") co_return co_await handleWait(ex);
     if (path == "/hold") co_return co_await handleHold(ex);
@@ -123,12 +124,18 @@ class H2SessionTest : public ::testing::Test {
     co_await ex.finish();
   }
 
-  // Counts the body, pausing now and then so that the sender outruns the reader.
-  asio::awaitable<void> handleUpload(http::Exchange& ex) {
+  // Counts the body, pausing now and then so that the sender outruns the reader; `late` waits
+  // before the first read.
+  asio::awaitable<void> handleUpload(
+      http::Exchange& ex, std::chrono::milliseconds late = std::chrono::milliseconds(0)) {
     std::vector<char> buffer(64 * 1024);
     std::uint64_t total = 0;
     std::uint64_t nextPause = 8 << 20;
     asio::steady_timer pause(co_await asio::this_coro::executor);
+    if (late.count() > 0) {
+      pause.expires_after(late);
+      co_await pause.async_wait(kUseTuple);
+    }
     for (;;) {
       const auto r = co_await ex.readBody(buffer);
       if (r.error) co_return co_await http::replyError(ex, 400, r.error.message());
@@ -301,6 +308,19 @@ TEST_F(H2SessionTest, RoundTripProbesGrowTheWindowAndCostASilentPeerNothing) {
   const std::string uploaded = std::to_string(32 << 20);
   EXPECT_EQ(rawClient("pings"), uploaded + " grew echo GET");
   EXPECT_EQ(rawClient("silent"), uploaded + " fixed pings 1 echo GET");
+}
+
+// Windows grown for a fast sender must not let a handler that falls behind buffer them: the
+// connection stops reading at one initial stream window (8 MiB) and the kernel holds the rest.
+TEST_F(H2SessionTest, GrownWindowsBufferNoMoreThanTheInitialOneForAHandlerThatWaits) {
+  start();
+  resetPeakResident();
+  const std::size_t before = peakResidentBytes();
+  EXPECT_EQ(rawClient("late"), std::to_string(24 << 20) + " grew");
+  if (kResidentSizeMeaningful) {
+    // 24 MiB would sit in the stream's inbox if the grown window alone bounded it.
+    EXPECT_LT(peakResidentBytes(), before + (std::size_t{14} << 20));
+  }
 }
 
 TEST_F(H2SessionTest, ConcurrentStreamsStayWithinTheLimit) {
