@@ -241,12 +241,13 @@ class H1Exchange final : public Exchange {
 
   // The TLS stream waits for whole records itself: a mark counted in body bytes could exceed the
   // ciphertext still to come when part of it is already read.
+  // A body read sets its mark afresh each time, since the cap follows the receive buffer as the
+  // system grows it; the reset to 1 is skipped when the mark already is 1.
   void markLowWater(std::uint64_t bytes) {
     if constexpr (!std::is_same_v<Stream, TlsStream>) {
-      if (bytes == lowWater_) return;
-      lowWater_ = bytes;
-      setReceiveLowWater(static_cast<std::intptr_t>(socketOf(stream_).native_handle()),
-                         static_cast<std::size_t>(bytes));
+      if (bytes == 1 && lowWater_ == 1) return;
+      lowWater_ = setReceiveLowWater(static_cast<std::intptr_t>(socketOf(stream_).native_handle()),
+                                     static_cast<std::size_t>(bytes));
     }
   }
 
@@ -401,7 +402,7 @@ class H1Exchange final : public Exchange {
   bool expectContinue_ = false;
   bool direct_ = false;
   std::uint64_t directLeft_ = 0;  // of a body read directly
-  std::uint64_t lowWater_ = 1;    // the socket's receive mark
+  std::size_t lowWater_ = 1;      // the socket's receive mark; 0 when unknown
   bool keepAlive_ = true;
   bool bodyDone_ = false;
   bool bodyAllowed_ = false;
