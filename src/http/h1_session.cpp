@@ -239,10 +239,10 @@ class H1Exchange final : public Exchange {
     directLeft_ = *left;
   }
 
-  // The TLS stream waits for whole records itself: a mark counted in body bytes could exceed the
-  // ciphertext still to come when part of it is already read.
-  // A body read sets its mark afresh each time, since the cap follows the receive buffer as the
-  // system grows it; the reset to 1 is skipped when the mark already is 1.
+  // Plain sockets only: the TLS stream waits for whole records itself, and a mark counted in body
+  // bytes could exceed the ciphertext still to come when part of it is already read. A body read
+  // sets its mark afresh each time, since its cap follows the receive buffer as the system grows
+  // it; the reset to 1 is skipped when the mark already is 1.
   void markLowWater(std::uint64_t bytes) {
     if constexpr (!std::is_same_v<Stream, TlsStream>) {
       if (bytes == 1 && lowWater_ == 1) return;
