@@ -134,7 +134,10 @@ void submit(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* 
       pipe->users[index].fetch_add(1, std::memory_order_relaxed);
       ++pipe->running;
       asio::post(fileWorkPool(), [pipe, back, file, size = bytes.size(), index] {
-        if (const std::error_code error = flushWritten(file)) pipe->writeErrors[index] = error;
+        if (const std::error_code error = flushWritten(file))
+          pipe->writeErrors[index] = error;
+        else
+          releaseCached(file);
         pipe->flushing = false;
         leave(pipe, back, index, size);
       });
@@ -150,6 +153,7 @@ void closeWithFlush(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std
   ++pipe->running;
   asio::post(pipe->writeLane, [pipe, back = &returns, file] {
     const std::error_code error = pipe->failed ? std::error_code{} : flushWritten(file);
+    if (!pipe->failed && !error) releaseCached(file);
     asio::post(back->home, [back, error] {
       --back->inFlight;
       if (error) back->writeError = error;

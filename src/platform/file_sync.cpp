@@ -9,6 +9,7 @@
 #include "platform/last_error.hpp"
 #include "platform/long_path.hpp"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -44,6 +45,14 @@ std::error_code flushWritten(std::FILE* file) {
   if (::fdatasync(::fileno(file)) != 0) return lastErrno();
 #endif
   return {};
+}
+
+void releaseCached([[maybe_unused]] std::FILE* file) {
+#ifndef _WIN32
+  // Only a hint: what it cannot drop stays cached.
+  ::posix_fadvise(::fileno(file), 0, 0, POSIX_FADV_DONTNEED);
+#endif
+  // Windows has no such hint for a cached file; its cache manager trims on its own.
 }
 
 std::error_code truncateTo(std::FILE* file, std::uint64_t size) {

@@ -20,6 +20,12 @@ std::error_code flushToDisk(std::FILE* file);
 // reports a failed write-out once, to whichever flush comes first.
 std::error_code flushWritten(std::FILE* file);
 
+// Lets the system drop the file's cached pages that are on the disk already (pages written since
+// the last flush are only queued for writing out, and stay): a received file is not read back
+// soon, and a multi-gigabyte upload would otherwise push the rest of the machine's page cache out;
+// the pages it hands back are the ones its next writes take, still warm.
+void releaseCached(std::FILE* file);
+
 // Sets the file's size to `size`, dropping what lies beyond.
 std::error_code truncateTo(std::FILE* file, std::uint64_t size);
 

@@ -7,6 +7,14 @@
 #include <cerrno>
 #include <stdexcept>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
+
 #include "support/temp_folder.hpp"
 #include "support/test_bytes.hpp"
 
@@ -131,6 +139,34 @@ TEST_F(CopyToFile, StopsAtTheLimitABrokenSourceOrARefusedWrite) {
   EXPECT_EQ(readOnly.writeError, std::error_code(EBADF, std::generic_category()));
   EXPECT_EQ(readOnly.copied, 0);
 }
+
+#ifdef __linux__
+// Pages of `path` that the system holds in its cache.
+std::size_t cachedPages(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  ::mincore(map, size, resident.data());
+  ::munmap(map, size);
+  ::close(fd);
+  return static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(),
+                                                [](unsigned char r) { return (r & 1) != 0; }));
+}
+
+// A large upload must not push the rest of the machine's cache out: what is on the disk leaves it.
+TEST_F(CopyToFile, LeavesTheFileOnTheDiskRatherThanInTheCache) {
+  struct statfs fs {};
+  ::statfs(folder_.path().c_str(), &fs);
+  if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a memory file system keeps every page";
+  const std::string bytes = randomBytes(9 * kMiB + kMiB / 2);
+  ScriptedSource source(bytes, 256 * 1024);
+  ASSERT_EQ(copy(source).copied, static_cast<std::int64_t>(bytes.size()));
+  EXPECT_EQ(cachedPages(path_), 0u);
+  EXPECT_TRUE(written() == bytes);
+}
+#endif
 
 }  // namespace
 }  // namespace ravo::api
