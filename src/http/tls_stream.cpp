@@ -61,6 +61,10 @@ void TlsBuffer::append(const void* data, std::size_t n) {
 
 // OpenSSL's side of the stream's buffers. Reads never block: with nothing buffered they ask
 // OpenSSL to retry, and the operation reads the socket. Writes always succeed.
+// Reads copy from the input buffer on purpose. Reading the socket straight into OpenSSL's own
+// buffer saves no copy: with read-ahead OpenSSL moves the bytes after each record to its buffer's
+// front, over and over for the many records one socket read brings, and socket reads that stop at
+// a record's end take one system call per record; neither cost less per byte of an upload.
 struct TlsBio {
   static BIO_METHOD* method() {
     static BIO_METHOD* const made = [] {
