@@ -71,6 +71,7 @@ struct Pipeline {
   std::array<bool, kBuffers> skipped{};               // set by the write lane
   bool failed = false;          // on the write lane only: a write failed, later ones are skipped
   std::int64_t sinceFlush = 0;  // on the write lane only
+  std::uint64_t end = 0;        // on the write lane only: the file's size after the last write
   std::atomic<bool> flushing{false};  // a flush runs beside the writes
   std::atomic<int> running{0};        // jobs not yet ended
 };
@@ -126,21 +127,24 @@ void submit(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* 
     } else if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
       pipe->writeErrors[index] = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
       pipe->failed = true;
-    } else if ((pipe->sinceFlush += static_cast<std::int64_t>(bytes.size())) >= kFlushStep &&
-               !pipe->flushing.exchange(true)) {
-      // The flush holds this buffer, so the copy ends only after it, and its error counts as
-      // this buffer's write error.
-      pipe->sinceFlush = 0;
-      pipe->users[index].fetch_add(1, std::memory_order_relaxed);
-      ++pipe->running;
-      asio::post(fileWorkPool(), [pipe, back, file, size = bytes.size(), index] {
-        if (const std::error_code error = flushWritten(file))
-          pipe->writeErrors[index] = error;
-        else
-          releaseCached(file);
-        pipe->flushing = false;
-        leave(pipe, back, index, size);
-      });
+    } else {
+      pipe->end += bytes.size();
+      pipe->sinceFlush += static_cast<std::int64_t>(bytes.size());
+      if (pipe->sinceFlush >= kFlushStep && !pipe->flushing.exchange(true)) {
+        // The flush holds this buffer, so the copy ends only after it, and its error counts as
+        // this buffer's write error. What was written before it starts is on the disk after it.
+        pipe->sinceFlush = 0;
+        pipe->users[index].fetch_add(1, std::memory_order_relaxed);
+        ++pipe->running;
+        asio::post(fileWorkPool(), [pipe, back, file, size = bytes.size(), index, end = pipe->end] {
+          if (const std::error_code error = flushWritten(file))
+            pipe->writeErrors[index] = error;
+          else
+            releaseCached(file, end);
+          pipe->flushing = false;
+          leave(pipe, back, index, size);
+        });
+      }
     }
     leave(pipe, back, index, bytes.size());
   });
@@ -153,7 +157,7 @@ void closeWithFlush(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std
   ++pipe->running;
   asio::post(pipe->writeLane, [pipe, back = &returns, file] {
     const std::error_code error = pipe->failed ? std::error_code{} : flushWritten(file);
-    if (!pipe->failed && !error) releaseCached(file);
+    if (!pipe->failed && !error) releaseCached(file, pipe->end);
     asio::post(back->home, [back, error] {
       --back->inFlight;
       if (error) back->writeError = error;
@@ -181,6 +185,7 @@ Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Di
   const bool throwing = co_await asio::this_coro::throw_if_cancelled();
   co_await asio::this_coro::throw_if_cancelled(false);
   auto pipe = std::make_shared<Pipeline>(digests.size());
+  pipe->end = filePosition(file);
   Returns returns(co_await asio::this_coro::executor);
   const JobsEnded joined{pipe};
   for (std::size_t i = 0; i < kBuffers; ++i) {

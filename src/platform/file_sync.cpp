@@ -47,12 +47,21 @@ std::error_code flushWritten(std::FILE* file) {
   return {};
 }
 
-void releaseCached([[maybe_unused]] std::FILE* file) {
+std::uint64_t filePosition(std::FILE* file) {
+#ifdef _WIN32
+  const __int64 at = ::_ftelli64(file);
+#else
+  const off_t at = ::ftello(file);
+#endif
+  return at < 0 ? 0 : static_cast<std::uint64_t>(at);
+}
+
+void releaseCached([[maybe_unused]] std::FILE* file, [[maybe_unused]] std::uint64_t size) {
 #ifndef _WIN32
   // Only a hint: what it cannot drop stays cached.
-  ::posix_fadvise(::fileno(file), 0, 0, POSIX_FADV_DONTNEED);
+  if (size > 0) ::posix_fadvise(::fileno(file), 0, static_cast<off_t>(size), POSIX_FADV_DONTNEED);
 #endif
-  // Windows has no such hint for a cached file; its cache manager trims on its own.
+  // Windows has no such hint for a range of a cached file; its cache manager trims on its own.
 }
 
 std::error_code truncateTo(std::FILE* file, std::uint64_t size) {

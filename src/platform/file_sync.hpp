@@ -20,11 +20,15 @@ std::error_code flushToDisk(std::FILE* file);
 // reports a failed write-out once, to whichever flush comes first.
 std::error_code flushWritten(std::FILE* file);
 
-// Lets the system drop the file's cached pages that are on the disk already (pages written since
-// the last flush are only queued for writing out, and stay): a received file is not read back
-// soon, and a multi-gigabyte upload would otherwise push the rest of the machine's page cache out;
-// the pages it hands back are the ones its next writes take, still warm.
-void releaseCached(std::FILE* file);
+// Where the stream's next write goes.
+std::uint64_t filePosition(std::FILE* file);
+
+// Lets the system drop the cached pages of the file's first `size` bytes, which must be on the
+// disk already: a received file is not read back soon, and a multi-gigabyte upload would otherwise
+// push the rest of the machine's page cache out; the pages it hands back are the ones its next
+// writes take, still warm. Pages written since the flush stay out of the range: the system would
+// answer each that it cannot drop by draining every processor's page lists.
+void releaseCached(std::FILE* file, std::uint64_t size);
 
 // Sets the file's size to `size`, dropping what lies beyond.
 std::error_code truncateTo(std::FILE* file, std::uint64_t size);

@@ -56,8 +56,15 @@ class CopyToFile : public testing::Test {
   CopyOutcome copy(ByteSource& source,
                    std::int64_t limit = std::numeric_limits<std::int64_t>::max(),
                    const char* mode = "wb") {
-    test::writeText(path_, "");
+    return copyBehind("", source, limit, mode);
+  }
+  // The same behind the bytes `already` in the file, as a resumed upload appends.
+  CopyOutcome copyBehind(std::string_view already, ByteSource& source,
+                         std::int64_t limit = std::numeric_limits<std::int64_t>::max(),
+                         const char* mode = "r+b") {
+    test::writeText(path_, already);
     std::FILE* file = std::fopen(path_.c_str(), mode);
+    std::fseek(file, 0, SEEK_END);
     std::setvbuf(file, nullptr, _IONBF, 0);
     digest_ = Digest();
     second_ = Digest(Digest::Algorithm::sha1);
@@ -161,10 +168,14 @@ TEST_F(CopyToFile, LeavesTheFileOnTheDiskRatherThanInTheCache) {
   ::statfs(folder_.path().c_str(), &fs);
   if (fs.f_type == TMPFS_MAGIC) GTEST_SKIP() << "a memory file system keeps every page";
   const std::string bytes = randomBytes(9 * kMiB + kMiB / 2);
-  ScriptedSource source(bytes, 256 * 1024);
-  ASSERT_EQ(copy(source).copied, static_cast<std::int64_t>(bytes.size()));
-  EXPECT_EQ(cachedPages(path_), 0u);
-  EXPECT_TRUE(written() == bytes);
+  for (const std::size_t already : {std::size_t{0}, 3 * kMiB + 5}) {
+    const std::string_view before = std::string_view(bytes).substr(0, already);
+    const std::string_view rest = std::string_view(bytes).substr(already);
+    ScriptedSource source(rest, 256 * 1024);
+    ASSERT_EQ(copyBehind(before, source).copied, static_cast<std::int64_t>(rest.size()));
+    EXPECT_EQ(cachedPages(path_), 0u) << already;
+    EXPECT_TRUE(written() == bytes) << already;
+  }
 }
 #endif
 
