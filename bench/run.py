@@ -373,6 +373,9 @@ http {{
                     if who == "ravo" and round_no == 0:
                         self.check_stored()
                     self.clear_uploads(keep="big.bin")
+            # Both servers serve the file from the page cache: Ravo drops the pages of what it
+            # receives once they are on the disk, the file included.
+            sh("cat", str(self.save / "Gelenler/big.bin"), stdout=subprocess.DEVNULL)
             for proto in ("http/1.1", "https/1.1", "http/2"):
                 version = "--http2" if proto == "http/2" else "--http1.1"
                 for who, server, port, tls_port in order:
