@@ -52,6 +52,13 @@ Task<Filled> fill(ByteSource& source, std::span<char> buffer) {
 // everything written. It is what a resumable upload's chunk waits for before its confirmation.
 constexpr std::int64_t kFlushStep = 512 * 1024;
 
+// Puts what was written before `end` on the disk, then lets its cached pages go.
+std::error_code flushAndRelease(std::FILE* file, std::uint64_t end) {
+  const std::error_code error = flushWritten(file);
+  if (!error) releaseCached(file, end);
+  return error;
+}
+
 // What the file pool's jobs share with the copy: held by the jobs too, so that a buffer never goes
 // away under one, and tied to no I/O context, so that it may go on a pool thread.
 struct Pipeline {
@@ -137,10 +144,8 @@ void submit(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std::FILE* 
         pipe->users[index].fetch_add(1, std::memory_order_relaxed);
         ++pipe->running;
         asio::post(fileWorkPool(), [pipe, back, file, size = bytes.size(), index, end = pipe->end] {
-          if (const std::error_code error = flushWritten(file))
+          if (const std::error_code error = flushAndRelease(file, end))
             pipe->writeErrors[index] = error;
-          else
-            releaseCached(file, end);
           pipe->flushing = false;
           leave(pipe, back, index, size);
         });
@@ -156,8 +161,8 @@ void closeWithFlush(const std::shared_ptr<Pipeline>& pipe, Returns& returns, std
   ++returns.inFlight;
   ++pipe->running;
   asio::post(pipe->writeLane, [pipe, back = &returns, file] {
-    const std::error_code error = pipe->failed ? std::error_code{} : flushWritten(file);
-    if (!pipe->failed && !error) releaseCached(file, pipe->end);
+    const std::error_code error =
+        pipe->failed ? std::error_code{} : flushAndRelease(file, pipe->end);
     asio::post(back->home, [back, error] {
       --back->inFlight;
       if (error) back->writeError = error;

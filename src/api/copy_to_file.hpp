@@ -25,9 +25,9 @@ struct CopyOutcome {
 
 // Appends what `source` yields to `file` (unbuffered) and to each of `digests`, until the source
 // ends or fails, a write fails, or more than `limit` bytes arrive, and flushes the file to the
-// disk before it completes. The file and the digests are touched by the file pool until this
-// completes; an exception of the source comes out once everything read before it is written
-// (not flushed).
+// disk before it completes; what is on the disk leaves the page cache. The file and the digests are
+// touched by the file pool until this completes; an exception of the source comes out once
+// everything read before it is written (not flushed).
 Task<CopyOutcome> copyToFile(ByteSource& source, std::FILE* file, std::vector<Digest*> digests,
                              std::int64_t limit = std::numeric_limits<std::int64_t>::max());
 

@@ -1,6 +1,7 @@
 #pragma once
-// Making what was written to an open file durable, and cutting it back, for files that are
-// filled in checkpoints (resumable uploads).
+// Making what was written to an open file durable, letting its cached pages go once they are,
+// and cutting it back, for files that are filled in checkpoints (received files, resumable
+// uploads).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
